@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ParamTypes.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class PluginProcessor;
+
+/**
+    The wrappers' view of one host parameter. Every call forwards to the processor's own
+    parameter operations, so the parameter model stays the only holder of the value. Its ID is
+    the parameter's name (LV2 uses it in the plug-in's URIs); VST3 uses the index as the ID.
+*/
+class HostParameter : public juce::AudioProcessorParameterWithID
+{
+public:
+    HostParameter(PluginProcessor& owner, HostParamIndex_t index);
+
+    float getValue() const override;
+    void setValue(float newValue) override;
+    float getDefaultValue() const override { return 0.0f; }
+    juce::String getName(int maximumStringLength) const override;
+    juce::String getLabel() const override { return {}; }
+    juce::String getText(float value, int maximumStringLength) const override;
+    float getValueForText(const juce::String& text) const override;
+    bool isAutomatable() const override { return true; }
+
+private:
+    PluginProcessor& processor;
+    const HostParamIndex_t paramIndex;
+};

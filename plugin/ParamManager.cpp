@@ -1,0 +1,92 @@
+#include "ParamManager.h"
+
+namespace
+{
+constexpr int kVoiceSpareFirstWord = 62;
+constexpr int kVoiceVolumeFirstWord = 72;
+constexpr unsigned short kVoiceSpareValue = 1;
+constexpr unsigned short kVoiceVolumeInitial = 255;
+
+bool IsSavedType(int type) { return type == PARAM_TYPE_VALUE || type == PARAM_TYPE_BUTTON; }
+} // namespace
+
+std::unique_ptr<ParamElement> ParamManager::CreateElement(const ParamTableRecord& record)
+{
+    std::unique_ptr<ParamElement> element;
+    switch (record.type)
+    {
+        case PARAM_TYPE_VALUE:
+        case PARAM_TYPE_VALUE_UNSAVED: element = std::make_unique<ParamElement>(); break;
+        case PARAM_TYPE_BUTTON:
+        case PARAM_TYPE_BUTTON_UNSAVED: element = std::make_unique<ParamButton>(); break;
+        default: return nullptr;
+    }
+    element->SetParams(record.type, record.defaultValue, record.name, record.min, record.max);
+    return element;
+}
+
+ParamManager::ParamManager()
+{
+    instanceUuid = juce::Uuid();
+
+    for (auto& w : commandWords)
+        w.store(0, std::memory_order_relaxed);
+    for (int i = 0; i < kDrumVoiceCount; ++i)
+    {
+        SetCommandWord(kVoiceSpareFirstWord + i, kVoiceSpareValue);
+        SetCommandWord(kVoiceVolumeFirstWord + i, kVoiceVolumeInitial);
+    }
+
+    for (int i = 0; i < HOST_PARAM_NONE; ++i)
+    {
+        hostParams[static_cast<size_t>(i)] = CreateElement(gHostParaTable[i]);
+        if (IsSavedType(gHostParaTable[i].type))
+            ++savedHostCount;
+    }
+    for (int i = 0; i < INTERNAL_PARAM_NONE; ++i)
+    {
+        internalParams[static_cast<size_t>(i)] = CreateElement(gInternalParaTable[i]);
+        if (IsSavedType(gInternalParaTable[i].type))
+            ++savedInternalCount;
+    }
+}
+
+ParamManager::~ParamManager()
+{
+    for (int id = kTimerFirst; id <= kTimerLast; ++id)
+        if (isTimerRunning(id))
+            stopTimer(id);
+
+    if (hid != nullptr)
+    {
+        if (plugAndPlay)
+        {
+            hid->RemoveReceiveListener(this);
+            hid->RemoveConnectListener(this);
+        }
+        VornHid::ReleaseInstance();
+        hid = nullptr;
+    }
+}
+
+void ParamManager::NotifyHidConnectionState(bool) {}
+void ParamManager::timerCallback(int) {}
+void ParamManager::handleMessage(const juce::Message&) {}
+void ParamManager::NotifyHidHostInData(unsigned char*) {}
+
+void ParamManager::SetBeatManagerPointer(BeatManager* b)
+{
+    if (b != nullptr)
+        beatManager = b;
+}
+
+void ParamManager::SetHostParamFloat(HostParamIndex_t i, float x)
+{
+    auto& element = host(i);
+    const int v = element.ConvertHostToIntScaling(x);
+    if (v < element.GetMinParamInt() || v > element.GetMaxParamInt() || v == element.GetCurrentParamInt())
+        return;
+    element.SetParamInt(v);
+}
+
+void ParamManager::SetInternalParamInt(InternalParamIndex_t i, int v, bool) { internal(i).SetParamInt(v); }

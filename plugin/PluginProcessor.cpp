@@ -1,0 +1,462 @@
+#include "PluginProcessor.h"
+
+#include "HostParameter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int kUnknownBlockSize = 4096;
+constexpr int kScratchMargin = 64;
+constexpr int kMaxEngineWord = vornax::kCommandWordCount;
+
+int RoundedCentiBpm(double bpm) { return static_cast<int>(bpm * 100.0 + 0.5); }
+} // namespace
+
+PluginProcessor::PluginProcessor()
+    : juce::AudioPluginInstance(BusesProperties()
+                                    .withInput("Input", juce::AudioChannelSet::stereo(), true)
+                                    .withOutput("Output", juce::AudioChannelSet::stereo(), true))
+{
+    srcInL = std::make_unique<C_src>();
+    srcOutL = std::make_unique<C_src>();
+    srcInR = std::make_unique<C_src>();
+    srcOutR = std::make_unique<C_src>();
+    dsp = std::make_unique<PluginDSP>();
+    dsp->InitBuffer();
+
+    for (int i = 0; i < HOST_PARAM_NONE; ++i)
+        addHostedParameter(std::make_unique<HostParameter>(*this, static_cast<HostParamIndex_t>(i)));
+
+    paramManager.SetAudioProcessor(this);
+}
+
+PluginProcessor::~PluginProcessor() { paramManager.SetNullPointerForBeatManager(); }
+
+bool PluginProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    if (in != out)
+        return false;
+    return in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo();
+}
+
+juce::AudioProcessorEditor* PluginProcessor::createEditor() { return new juce::GenericAudioProcessorEditor(*this); }
+
+// ---------------------------------------------------------------------------------------------
+// Parameters
+
+const juce::String PluginProcessor::getParameterName(int index)
+{
+    return paramManager.GetHostParamName(static_cast<HostParamIndex_t>(index));
+}
+
+float PluginProcessor::getParameter(int index)
+{
+    return paramManager.GetHostParamFloat(static_cast<HostParamIndex_t>(index));
+}
+
+const juce::String PluginProcessor::getParameterText(int index)
+{
+    return paramManager.GetHostParamText(static_cast<HostParamIndex_t>(index));
+}
+
+void PluginProcessor::setParameter(int index, float newValue)
+{
+    paramManager.SetHostParamFloat(static_cast<HostParamIndex_t>(index), newValue);
+}
+
+juce::String PluginProcessor::GetParameterTextForValue(int index, float value) const
+{
+    const auto& element = paramManager.GetHostParamElement(static_cast<HostParamIndex_t>(index));
+    return element.GetParamTextFor(element.ConvertHostToIntScaling(value));
+}
+
+float PluginProcessor::GetParameterValueForText(int index, const juce::String& text) const
+{
+    const auto& element = paramManager.GetHostParamElement(static_cast<HostParamIndex_t>(index));
+    const auto trimmed = text.trim();
+    const bool isButton =
+        element.GetParamType() == PARAM_TYPE_BUTTON || element.GetParamType() == PARAM_TYPE_BUTTON_UNSAVED;
+    if (isButton)
+        return trimmed.equalsIgnoreCase("ON") ? 1.0f : 0.0f;
+    return juce::jlimit(0.0f, 1.0f, trimmed.upToFirstOccurrenceOf("%", false, false).getFloatValue() / 100.0f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// State
+
+void PluginProcessor::getStateInformation(juce::MemoryBlock& destData) { destData.reset(); }
+
+void PluginProcessor::setStateInformation(const void*, int) { paramManager.SetRestoring(true); }
+
+// ---------------------------------------------------------------------------------------------
+// Description
+
+void PluginProcessor::fillInPluginDescription(juce::PluginDescription& d) const
+{
+    if (wrapperType == wrapperType_VST3)
+        d.pluginFormatName = "VST3";
+    else if (wrapperType == wrapperType_LV2)
+        d.pluginFormatName = "LV2";
+    else
+    {
+        const auto bundle = juce::File::getSpecialLocation(juce::File::currentExecutableFile)
+                                .getParentDirectory()
+                                .getParentDirectory()
+                                .getParentDirectory();
+        const auto extension = bundle.getFileExtension();
+        if (extension == ".component")
+            d.pluginFormatName = "AudioUnit";
+        else if (extension == ".dll" || extension == ".vst")
+            d.pluginFormatName = "VST";
+        else if (extension == ".dpm")
+            d.pluginFormatName = "RTAS";
+    }
+
+    d.descriptiveName = "VORNAX Plug-in";
+    d.hasSharedContainer = false;
+    d.isInstrument = false;
+    d.manufacturerName = "Brindle Corporation";
+    d.name = "VORNAX Plug-in";
+    d.numInputChannels = 2;
+    d.numOutputChannels = 2;
+    d.deprecatedUid = 0x62673367;
+    d.uniqueId = 0x62673367;
+    d.version = "1.1.0";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lifecycle
+
+void PluginProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const int r = static_cast<int>(sampleRate);
+    if (r != hostRate)
+    {
+        hostRate = r;
+        const bool inL = srcInL->Init(r, kEngineRate, kConverterCutoff) == 1;
+        const bool outL = srcOutL->Init(kEngineRate, r, kConverterCutoff) == 1;
+        const bool inR = srcInR->Init(r, kEngineRate, kConverterCutoff) == 1;
+        const bool outR = srcOutR->Init(kEngineRate, r, kConverterCutoff) == 1;
+        convertersValid = inL && outL && inR && outR;
+    }
+    AllocateScratch(maximumExpectedSamplesPerBlock > 0 ? maximumExpectedSamplesPerBlock : kUnknownBlockSize);
+
+    std::fill(std::begin(carryL), std::end(carryL), 0.0f);
+    std::fill(std::begin(carryR), std::end(carryR), 0.0f);
+    carryCount = 0;
+    srcInL->Clear();
+    srcOutL->Clear();
+    srcInR->Clear();
+    srcOutR->Clear();
+    meterFrameCounter = 0;
+    prepared = true;
+    suspendProcessing(false);
+}
+
+void PluginProcessor::AllocateScratch(int maximumBlock)
+{
+    maxChunk = maximumBlock;
+    if (!convertersValid)
+        return;
+    const int engineSamples = hostRate == kEngineRate ? maxChunk : srcInL->MaxOutputFor(maxChunk);
+    const int hostSamples = hostRate == kEngineRate ? engineSamples : srcOutL->MaxOutputFor(engineSamples);
+    engineL.assign(static_cast<size_t>(engineSamples + kScratchMargin), 0.0f);
+    engineR.assign(engineL.size(), 0.0f);
+    hostOutL.assign(static_cast<size_t>(hostSamples + kScratchMargin), 0.0f);
+    hostOutR.assign(hostOutL.size(), 0.0f);
+}
+
+void PluginProcessor::releaseResources()
+{
+    suspendProcessing(true);
+    inFill = 0;
+    outFill = 0;
+    primingActive = true;
+    primingFrames = 0;
+    std::fill(std::begin(inFifoL), std::end(inFifoL), 0.0f);
+    std::fill(std::begin(inFifoR), std::end(inFifoR), 0.0f);
+    std::fill(std::begin(outFifoL), std::end(outFifoL), 0.0f);
+    std::fill(std::begin(outFifoR), std::end(outFifoR), 0.0f);
+    std::fill(std::begin(carryL), std::end(carryL), 0.0f);
+    std::fill(std::begin(carryR), std::end(carryR), 0.0f);
+    carryCount = 0;
+    srcInL->Clear();
+    srcInR->Clear();
+    dsp->InitBuffer();
+    dsp->ClearBuffer();
+    srcOutL->Clear();
+    srcOutR->Clear();
+    meterFrameCounter = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Host block
+
+void PluginProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    if (isSuspended())
+        return;
+
+    const int numIn = getTotalNumInputChannels();
+    for (int c = numIn; c < buffer.getNumChannels(); ++c)
+        buffer.clear(c, 0, buffer.getNumSamples());
+
+    // Unprepared, or at a rate the converters refuse: the audio passes through untouched.
+    if (!CanProcess() || numIn == 0)
+        return;
+
+    UpdatePlayInfo();
+    const int n = buffer.getNumSamples();
+    for (int offset = 0; offset < n; offset += maxChunk)
+        ProcessChunk(buffer, offset, std::min(maxChunk, n - offset));
+}
+
+void PluginProcessor::ProcessChunk(juce::AudioBuffer<float>& buffer, int offset, int length)
+{
+    const int produced = BeforeSRC(buffer, offset, length);
+    DSPProcess(engineL.data(), engineR.data(), produced);
+    const int fresh = AfterSRC(produced);
+    CopySampleAfterSRC(buffer, offset, length, fresh);
+}
+
+int PluginProcessor::BeforeSRC(const juce::AudioBuffer<float>& buffer, int offset, int length)
+{
+    const float* inL = buffer.getReadPointer(0, offset);
+    const float* inR = getTotalNumInputChannels() > 1 ? buffer.getReadPointer(1, offset) : inL;
+    if (hostRate == kEngineRate)
+    {
+        std::copy(inL, inL + length, engineL.data());
+        std::copy(inR, inR + length, engineR.data());
+        return length;
+    }
+    int producedL = 0;
+    int producedR = 0;
+    srcInL->Convert(length, inL, engineL.data(), &producedL);
+    srcInR->Convert(length, inR, engineR.data(), &producedR);
+    return std::min(producedL, producedR);
+}
+
+int PluginProcessor::AfterSRC(int produced)
+{
+    if (hostRate == kEngineRate)
+    {
+        std::copy(engineL.data(), engineL.data() + produced, hostOutL.data());
+        std::copy(engineR.data(), engineR.data() + produced, hostOutR.data());
+        return produced;
+    }
+    int producedL = 0;
+    srcOutL->Convert(produced, engineL.data(), hostOutL.data(), &producedL);
+    if (getTotalNumInputChannels() > 1)
+    {
+        int producedR = 0;
+        srcOutR->Convert(produced, engineR.data(), hostOutR.data(), &producedR);
+        producedL = std::min(producedL, producedR);
+    }
+    return producedL;
+}
+
+void PluginProcessor::CopySampleAfterSRC(juce::AudioBuffer<float>& buffer, int offset, int length, int fresh)
+{
+    // The carry and the fresh samples form one queue; the first `length` of it are written and
+    // the rest, at most kCarryCapacity, waits for the next block.
+    const bool stereoOut = getTotalNumOutputChannels() > 1 && buffer.getNumChannels() > 1;
+    const int total = carryCount + fresh;
+    const int written = std::min(length, total);
+    const int kept = std::min(total - written, kCarryCapacity);
+
+    auto emit = [&](float* out, const float* carry, float* carryStore, const float* freshSamples, float& last)
+    {
+        for (int i = 0; i < written; ++i)
+            out[i] = i < carryCount ? carry[i] : freshSamples[i - carryCount];
+        for (int i = 0; i < kept; ++i)
+        {
+            const int q = written + i;
+            carryStore[i] = q < carryCount ? carry[q] : freshSamples[q - carryCount];
+        }
+        if (written > 0)
+            last = out[written - 1];
+        // Fewer samples than asked for: repeat the last one (from an earlier block if need be).
+        std::fill(out + written, out + length, last);
+    };
+
+    emit(buffer.getWritePointer(0, offset), carryL, carryL, hostOutL.data(), lastOutL);
+    if (stereoOut)
+        emit(buffer.getWritePointer(1, offset), carryR, carryR, hostOutR.data(), lastOutR);
+    carryCount = kept;
+}
+
+// ---------------------------------------------------------------------------------------------
+// 48 kHz frames
+
+void PluginProcessor::DSPProcess(float* left, float* right, int m)
+{
+    int inPos = 0;
+    int outPos = 0;
+    while (inPos < m)
+    {
+        if (primingActive && primingFrames >= kPrimingFrameCount)
+            primingActive = false;
+
+        inPos += FillInputFifo(left + inPos, right + inPos, m - inPos);
+        outPos += DrainOutputFifo(left + outPos, right + outPos, m - outPos);
+
+        if (inFill == kFrameSize)
+        {
+            RunFrame();
+            inFill = 0;
+            outFill = kFrameSize;
+        }
+    }
+}
+
+int PluginProcessor::FillInputFifo(const float* left, const float* right, int available)
+{
+    // While priming each frame takes one sample fewer and repeats its last one, so the path
+    // builds up its one-frame delay over the first frames.
+    const int frameInput = primingActive ? kFrameSize - 1 : kFrameSize;
+    int count = available;
+    const bool completes = available + inFill >= kFrameSize;
+    if (completes)
+        count = frameInput - inFill;
+
+    std::copy(left, left + count, inFifoL + inFill);
+    std::copy(right, right + count, inFifoR + inFill);
+
+    if (!completes)
+    {
+        inFill += count;
+        return count;
+    }
+    if (primingActive)
+    {
+        inFifoL[kFrameSize - 1] = inFifoL[kFrameSize - 2];
+        inFifoR[kFrameSize - 1] = inFifoR[kFrameSize - 2];
+        ++primingFrames;
+    }
+    inFill = kFrameSize;
+    return count;
+}
+
+int PluginProcessor::DrainOutputFifo(float* left, float* right, int room)
+{
+    const int count = std::min(room, outFill);
+    std::copy(outFifoL, outFifoL + count, left);
+    std::copy(outFifoR, outFifoR + count, right);
+    std::copy(outFifoL + count, outFifoL + outFill, outFifoL);
+    std::copy(outFifoR + count, outFifoR + outFill, outFifoR);
+    outFill -= count;
+    return count;
+}
+
+void PluginProcessor::RunFrame()
+{
+    if (primingActive)
+    {
+        std::copy(std::begin(inFifoL), std::end(inFifoL), outFifoL);
+        std::copy(std::begin(inFifoR), std::end(inFifoR), outFifoR);
+        return;
+    }
+
+    dsp->ClearBuffer();
+    CreateRhythmFxCommand();
+    CommandWrite(dsp->dspCommand);
+    dsp->CommandRead();
+
+    // The first frame after a reset only loads the stored samples; the output FIFO keeps the
+    // previous frame, which is output again.
+    if (dsp->IsSampleCopyPending())
+    {
+        dsp->OscDataCopy();
+        return;
+    }
+    RunEngineFrame();
+    UpdateMeters();
+}
+
+void PluginProcessor::RunEngineFrame()
+{
+    dsp->CopyInputBuf(inFifoL, inFifoR);
+    dsp->SignalFlowChange(1);
+    if (dsp->IsSceneFxFirst())
+    {
+        dsp->ScnfxSubproc();
+        dsp->SignalFlowChange(2);
+        dsp->RytmfxSubproc();
+    }
+    else
+    {
+        dsp->RytmfxSubproc();
+        dsp->SignalFlowChange(2);
+        dsp->ScnfxSubproc();
+    }
+    dsp->SignalFlowChange(3);
+    dsp->RelfxSubproc();
+    dsp->SignalFlowChange(15);
+    dsp->SelectOutData();
+    dsp->MasterLimiter();
+    dsp->ClipOutputBuf();
+    dsp->CopyOutputBuf(outFifoL, outFifoR);
+    dsp->EtcSetLevelMeter();
+}
+
+void PluginProcessor::CreateRhythmFxCommand()
+{
+    // The beat clock and the rhythm sequencer write their per-frame words here.
+}
+
+void PluginProcessor::CommandWrite(unsigned short* dspBlock)
+{
+    dspBlock[vornax::kCommandReadyWord] = vornax::kCommandNotReady;
+    for (int w = 1; w < kMaxEngineWord; ++w)
+        dspBlock[w] = paramManager.GetCommandWord(w);
+    dspBlock[vornax::kCommandReadyWord] = vornax::kCommandReady;
+}
+
+void PluginProcessor::UpdateMeters()
+{
+    if (meterFrameCounter < kMeterPeriodFrames)
+    {
+        ++meterFrameCounter;
+        return;
+    }
+
+    auto publish = [this](InternalParamIndex_t meter, float value)
+    {
+        const int level = static_cast<int>(value * static_cast<float>(kMeterLevels) + 0.5f);
+        if (level > 0 && level >= paramManager.GetInternalParamInt(meter))
+            paramManager.SetInternalParamInt(meter, level, true);
+    };
+    publish(INTERNAL_PARAM_INPUT_PEAK_METER, dsp->inputMeterValue);
+    publish(INTERNAL_PARAM_OUTPUT_PEAK_METER, dsp->outputMeterValue);
+    dsp->inputMeterValue = 0.0f;
+    dsp->outputMeterValue = 0.0f;
+    meterFrameCounter = 0;
+}
+
+void PluginProcessor::UpdatePlayInfo()
+{
+    double bpm = kDefaultBpm;
+    ppqPosition = 0.0;
+    isPlaying = false;
+    if (auto* head = getPlayHead())
+    {
+        if (const auto position = head->getPosition())
+        {
+            bpm = position->getBpm().orFallback(kDefaultBpm);
+            ppqPosition = position->getPpqPosition().orFallback(0.0);
+            isPlaying = position->getIsPlaying();
+        }
+    }
+    if (RoundedCentiBpm(bpm) != RoundedCentiBpm(hostBpm.load()))
+        hostBpm.store(bpm);
+
+    paramManager.SetRestoring(false);
+    wasPlaying = isPlaying;
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new PluginProcessor(); }
