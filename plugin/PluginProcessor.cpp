@@ -364,12 +364,12 @@ void PluginProcessor::RunFrame()
 
     dsp->ClearBuffer();
     CreateRhythmFxCommand();
-    CommandWrite(dsp->dspCommand);
+    CommandWrite(dsp->cmdBlock);
     dsp->CommandRead();
 
     // The first frame after a reset only loads the stored samples; the output FIFO keeps the
     // previous frame, which is output again.
-    if (dsp->IsSampleCopyPending())
+    if (dsp->sampleCopyRequest != 0)
     {
         dsp->OscDataCopy();
         return;
@@ -382,7 +382,7 @@ void PluginProcessor::RunEngineFrame()
 {
     dsp->CopyInputBuf(inFifoL, inFifoR);
     dsp->SignalFlowChange(1);
-    if (dsp->IsSceneFxFirst())
+    if (dsp->flowFade.currentOrder == 1)
     {
         dsp->ScnfxSubproc();
         dsp->SignalFlowChange(2);
@@ -431,10 +431,10 @@ void PluginProcessor::UpdateMeters()
         if (level > 0 && level >= paramManager.GetInternalParamInt(meter))
             paramManager.SetInternalParamInt(meter, level, true);
     };
-    publish(INTERNAL_PARAM_INPUT_PEAK_METER, dsp->inputMeterValue);
-    publish(INTERNAL_PARAM_OUTPUT_PEAK_METER, dsp->outputMeterValue);
-    dsp->inputMeterValue = 0.0f;
-    dsp->outputMeterValue = 0.0f;
+    publish(INTERNAL_PARAM_INPUT_PEAK_METER, dsp->inputMeter);
+    publish(INTERNAL_PARAM_OUTPUT_PEAK_METER, dsp->outputMeter);
+    dsp->inputMeter = 0.0f;
+    dsp->outputMeter = 0.0f;
     meterFrameCounter = 0;
 }
 

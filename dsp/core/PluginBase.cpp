@@ -2,38 +2,68 @@
 
 #include <algorithm>
 #include <iterator>
+#include <cstring>
+
+namespace
+{
+constexpr float kRampStep = 1.0f / 160.0f;
+constexpr std::int16_t kDefaultBeatMs = 500; // 120 BPM
+constexpr int kRhythmDelayTapWords = 6;
+} // namespace
 
 void PluginBase::InitBuffer()
 {
-    std::fill(std::begin(workBufL), std::end(workBufL), 0.0f);
-    std::fill(std::begin(workBufR), std::end(workBufR), 0.0f);
-    std::fill(std::begin(outBufL), std::end(outBufL), 0.0f);
-    std::fill(std::begin(outBufR), std::end(outBufR), 0.0f);
-    std::fill(std::begin(dspCommand), std::end(dspCommand), static_cast<unsigned short>(0));
-    inputMeterValue = 0.0f;
-    outputMeterValue = 0.0f;
-    sampleCopyPending = true;
-    sceneFxFirst = false;
+    // One pass over the whole object: every member, the 16 MiB delay memory and the command block
+    // start from zero, and every page is touched here rather than on the audio thread.
+    std::memset(static_cast<void*>(this), 0, sizeof(PluginBase));
+    meterCount = 0;
+
+    rampStepUp = kRampStep;
+    rampStepDown = -kRampStep;
+
+    cmdWords.value[vornax::CMD_BEAT_MS] = kDefaultBeatMs;
+    cmdWords.beatMsScene = kDefaultBeatMs;
+    cmdWords.value[vornax::CMD_ADD_FX_DELAY_MS] = kDefaultBeatMs;
+    cmdWords.value[vornax::CMD_RELEASE_BEAT_MS] = kDefaultBeatMs;
+    std::fill_n(cmdWords.value + vornax::CMD_RHYTHM_DELAY + 1, kRhythmDelayTapWords, kDefaultBeatMs);
+
+    flowFade = FlowFade{1.0f, 1.0f, 0.0f, 0, 0, 0, 0, 0};
+    rhythmActive = 0;
+    sceneActive = 0;
+    releaseActive = 0;
+
+    limiterState = LimiterState{1.0f, 0.0f, 1.0f, 1.0f};
+    limiterPhase = 0;
+    limiterCountdown = 0;
+
+    sampleCopyRequest = 1;
+
+    // Pitch channels: their reset points the rings at pitchRingDefault, channel 3 at
+    // pitchRingAux, and channels 0 and 1 at sceneInputHistory.
+
+    InitRytmfxSubprocGVariable();
+    InitRytmfxLibraryGVariable();
+    InitScnfxSubprocGVariable();
+    InitScnfxEchoGVariable();
+    InitScnfxReverbGVariable();
+    InitRelfxGVariable();
+
+    cmdBlock = sharedArea.cmdBlock;
 }
 
 void PluginBase::ClearBuffer()
 {
-    std::fill(std::begin(outBufL), std::end(outBufL), 0.0f);
-    std::fill(std::begin(outBufR), std::end(outBufR), 0.0f);
+    std::fill(std::begin(workBufL), std::end(workBufL), 0.0f);
+    std::fill(std::begin(workBufR), std::end(workBufR), 0.0f);
+    std::fill(std::begin(outL), std::end(outL), 0.0f);
+    std::fill(std::begin(outR), std::end(outR), 0.0f);
 }
 
-void PluginBase::CommandRead() { dspCommand[vornax::kCommandReadyWord] = vornax::kCommandNotReady; }
-
-void PluginBase::SignalFlowChange(int) {}
-void PluginBase::ScnfxSubproc() {}
-void PluginBase::RytmfxSubproc() {}
-void PluginBase::RelfxSubproc() {}
-
-void PluginBase::SelectOutData()
+void PluginBase::OscDataCopy()
 {
-    std::copy(std::begin(workBufL), std::end(workBufL), outBufL);
-    std::copy(std::begin(workBufR), std::end(workBufR), outBufR);
+    std::int16_t* dst = delayMemory.sampleMemory;
+    dst = std::copy(cymbal_crash_data, cymbal_crash_data + kCymbalBodyLength, dst);
+    dst = std::copy(cymbal_crash_atk, cymbal_crash_atk + kCymbalAttackLength, dst);
+    std::copy(cymbal_ride_data, cymbal_ride_data + kCymbalBodyLength, dst);
+    sampleCopyRequest = 0;
 }
-
-void PluginBase::MasterLimiter() {}
-void PluginBase::ClipOutputBuf() {}

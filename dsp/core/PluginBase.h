@@ -1,54 +1,164 @@
 #pragma once
 
 #include "CommandBlock.h"
+#include "DelayMemory.h"
+
+#include <cstdint>
+#include <type_traits>
 
 /**
-    The engine frame: every effect section of the unit runs here once per 32-sample stereo frame
-    at 48 kHz. This stage of the engine passes its input through; the sections fill in the frame
-    steps the processor already calls in their fixed order.
+    The effect engine as one flat object: every buffer, ramp, decoded command value, delay line
+    and meter is a plain member. It runs on frames of 32 stereo samples at 48 kHz on the audio
+    thread; no member function allocates, locks or calls the system.
+
+    There is no constructor: InitBuffer() resets the whole object, and every member that a
+    section adds is zeroed by it before the section's own reset runs. Keep every member trivial
+    (no default member initialisers, no virtual functions) so that this holds.
 */
 class PluginBase
 {
 public:
     static constexpr int kFrameSize = 32;
     static constexpr int kEngineRate = 48000;
+    static constexpr int kRampFrames = 5;
+    static constexpr int kRhythmBusCount = 6;
 
-    PluginBase() = default;
-    virtual ~PluginBase() = default;
-    PluginBase(const PluginBase&) = delete;
-    PluginBase& operator=(const PluginBase&) = delete;
+    // --- Frame steps, in the order the processor calls them -----------------------------------
 
-    /** Resets every engine state; the next frame only loads the stored samples. */
+    /** Resets the whole object; the next frame only loads the stored samples. */
     void InitBuffer();
-    /** Clears the frame's work buffers before each frame. */
+    /** First call of every frame: zeroes the work and output buffers. */
     void ClearBuffer();
-    /** Decodes the command block written by the processor for this frame. */
+    /** Decodes the command block that the processor has just written into cmdBlock. */
     void CommandRead();
+    /** Loads the stored cymbal recordings; runs instead of the rest of the frame after a reset. */
+    void OscDataCopy();
 
-    /** True while the stored samples still have to be copied into the engine. */
-    bool IsSampleCopyPending() const { return sampleCopyPending; }
-
-    void SignalFlowChange(int step);
-    bool IsSceneFxFirst() const { return sceneFxFirst; }
-    void ScnfxSubproc();
+    /** Section-order change: step 1, 2, 3 and 15 on the work buffers (left/right may be omitted),
+        step 4 on a section's interleaved recording copy (left and right both point to it). */
+    void SignalFlowChange(short step, float* left = nullptr, float* right = nullptr);
     void RytmfxSubproc();
+    void ScnfxSubproc();
     void RelfxSubproc();
     void SelectOutData();
     void MasterLimiter();
     void ClipOutputBuf();
 
-    /** The engine's copy of the command block, written once per frame by the processor. */
-    unsigned short dspCommand[vornax::kCommandWordCount] = {};
+    // --- Section resets called by InitBuffer ----------------------------------------------------
 
-    /** Peak levels (0..1) published for the processor's meters. */
-    float inputMeterValue = 0.0f;
-    float outputMeterValue = 0.0f;
+    void InitRytmfxSubprocGVariable();
+    void InitRytmfxLibraryGVariable();
+    void InitScnfxSubprocGVariable();
+    void InitScnfxEchoGVariable();
+    void InitScnfxReverbGVariable();
+    void InitRelfxGVariable();
 
-protected:
-    float workBufL[kFrameSize] = {};
-    float workBufR[kFrameSize] = {};
-    float outBufL[kFrameSize] = {};
-    float outBufR[kFrameSize] = {};
-    bool sampleCopyPending = true;
-    bool sceneFxFirst = false;
+    // --- Member groups, in their order in the object --------------------------------------------
+
+    /** The main signal path: the frame's input, then input and output of every section. */
+    float workBufL[kFrameSize];
+    float workBufR[kFrameSize];
+
+    /** Per-sample steps of the standard 5-frame ramp (160 samples from 0 to 1). */
+    float rampStepUp;
+    float rampStepDown;
+
+    /** Crossfade of a section-order change. Order 0 runs Rhythm FX first, 1 Scene FX first. */
+    struct FlowFade
+    {
+        float gain;
+        float target;
+        float step;
+        std::int16_t countdown;
+        std::int16_t fadeAudio;
+        std::int16_t requestedOrder;
+        std::int16_t pendingOrder;
+        std::int16_t currentOrder;
+    };
+    FlowFade flowFade;
+
+    /** 1 while the section produces an effect; read when a section-order change starts. */
+    std::int16_t rhythmActive;
+    std::int16_t sceneActive;
+    std::int16_t releaseActive;
+
+    /** Decoded command values. value[w] holds the decoded word w; words the engine does not use
+        stay 0, and words 36-48 are the rhythm delay's working words, which decoding never
+        overwrites. The derived members are second copies and per-frame flags. */
+    struct CmdWords
+    {
+        std::int16_t value[vornax::kCommandWordCount];
+        /** Second copy of CMD_BEAT_MS that a Scene FX may rewrite between deliveries. */
+        std::int16_t beatMsScene;
+        /** CMD_SCN_KNOB_PUSH: value[] is the knob-modulation copy; these are the echo-type and the
+            filter/crush/noise copies. */
+        std::int16_t scnKnobPushEcho;
+        std::int16_t scnKnobPushFilter;
+        /** Beat ticks of this frame only. */
+        std::int16_t halfBeatFlag;
+        std::int16_t quarterBeatFlag;
+        std::int16_t sixteenthBeatFlag;
+        /** Every-frame copy of CMD_TRANS_MIX for the roll. */
+        std::int16_t rollMixCopy;
+    };
+    CmdWords cmdWords;
+
+    /** Scene FX and Add FX state. sectionInput is the interleaved copy of the work buffers that
+        the Rhythm FX and Scene FX frames record into their rings. */
+    float sectionInput[2 * kFrameSize];
+
+    /** Rhythm buses: 0 the rhythm audio effect, 1-5 the kick, snare, clap, hi-hat and cymbal. */
+    struct RhythmBus
+    {
+        float left[kFrameSize];
+        float right[kFrameSize];
+    };
+    RhythmBus rhythmBus[kRhythmBusCount];
+
+    float releaseOutL[kFrameSize];
+    float releaseOutR[kFrameSize];
+
+    /** Final output of the frame. */
+    float outL[kFrameSize];
+    float outR[kFrameSize];
+
+    /** Peaks since the last publication, and the published meters (0..1). */
+    float inputPeak;
+    float inputMeter;
+    float outputPeak;
+    float outputMeter;
+
+    struct LimiterState
+    {
+        float gain;
+        float step;
+        float target;
+        float threshold;
+    };
+    LimiterState limiterState;
+
+    // Control words.
+    std::int16_t limiterPhase; // 0 idle or attacking, 1 releasing
+    std::int16_t limiterCountdown;
+    std::int16_t meterCount;
+    std::int16_t sampleCopyRequest;
+    /** The engine's command block (inside sharedArea); the processor writes it every frame. */
+    unsigned short* cmdBlock;
+
+    DelayMemory delayMemory;
+
+    struct SharedArea
+    {
+        unsigned short cmdBlock[vornax::kCommandWordCount];
+        unsigned char reserved[4096 - sizeof(unsigned short) * vornax::kCommandWordCount];
+    };
+    SharedArea sharedArea;
+
+private:
+    void CaptureSectionInput();
+    void StartLimiterAttack(float goal);
 };
+
+static_assert(std::is_trivial<PluginBase>::value && std::is_standard_layout<PluginBase>::value,
+              "InitBuffer resets the engine with one memset: keep its members trivial");
+static_assert(sizeof(PluginBase::SharedArea) == 4096, "the shared area is 4 KiB");

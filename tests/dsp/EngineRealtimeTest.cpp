@@ -1,0 +1,33 @@
+#include "AllocationCounter.h"
+#include "EngineHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace vornax;
+
+TEST(EngineRealtime, NoHeapAllocationPerFrame)
+{
+    test::ScopedFlushDenormals ftz;
+    test::EngineHarness engine;
+    constexpr int kFrame = test::EngineHarness::kFrame;
+    float inL[kFrame], inR[kFrame], outL[kFrame], outR[kFrame];
+
+    test::AllocationCounter counter;
+    for (int f = 0; f < 100000; ++f)
+    {
+        // Flow toggles, beat ticks and a limiter driven well past full scale.
+        if (f % 10 == 0)
+            engine.words[CMD_SIGNAL_FLOW] = static_cast<unsigned short>((f / 10) % 2);
+        engine.words[CMD_BEAT_TICKS] = static_cast<unsigned short>(f % 4 == 0 ? 0x87 : 0);
+        const float level = f % 500 < 250 ? 4.0f : 0.5f;
+        for (int i = 0; i < kFrame; ++i)
+        {
+            inL[i] = level * std::sin(0.05f * static_cast<float>(i + f));
+            inR[i] = -inL[i];
+        }
+        engine.RunFrame(inL, inR, outL, outR);
+    }
+    EXPECT_EQ(counter.Count(), 0u);
+}
