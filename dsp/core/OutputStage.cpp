@@ -2,14 +2,14 @@
 #include "PluginBase.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cmath>
+#include <iterator>
 
 namespace
 {
 constexpr int kAttackFrames = 6;
 constexpr int kReleaseFrames = 150;
-constexpr float kAttackSamples = 192.0f; // 6 frames, 4 ms
+constexpr float kAttackSamples = 192.0f;   // 6 frames, 4 ms
 constexpr float kReleaseSamples = 4800.0f; // 150 frames, 100 ms
 } // namespace
 
@@ -81,7 +81,10 @@ void PluginBase::MasterLimiter()
 void PluginBase::ClipOutputBuf()
 {
     // NaN becomes silence so that the host never sees it.
-    auto clip = [](float x) { return std::isnan(x) ? 0.0f : std::clamp(x, -1.0f, 1.0f); };
+    auto clip = [](float x)
+    {
+        return std::isnan(x) ? 0.0f : std::clamp(x, -1.0f, 1.0f);
+    };
     std::transform(std::begin(outL), std::end(outL), outL, clip);
     std::transform(std::begin(outR), std::end(outR), outR, clip);
 }

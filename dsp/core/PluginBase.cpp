@@ -1,8 +1,8 @@
 #include "PluginBase.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 
 namespace
 {

@@ -34,8 +34,9 @@ public:
     /** Loads the stored cymbal recordings; runs instead of the rest of the frame after a reset. */
     void OscDataCopy();
 
-    /** Section-order change: step 1, 2, 3 and 15 on the work buffers (left/right may be omitted),
-        step 4 on a section's interleaved recording copy (left and right both point to it). */
+    /** Section-order change: steps 1, 2, 3 and 15 on the work buffers, step 4 on a section's
+        interleaved recording copy (left and right both point to it). Omitted buffers default to
+        the work buffers, and to sectionInput for step 4. */
     void SignalFlowChange(short step, float* left = nullptr, float* right = nullptr);
     void RytmfxSubproc();
     void ScnfxSubproc();

@@ -10,15 +10,15 @@ namespace
 constexpr std::int16_t kMeterWindowFrames = 16;
 } // namespace
 
-PluginDSP::PluginDSP()
-    : tablePointers{}
-{
-}
+PluginDSP::PluginDSP() : tablePointers{} {}
 
 void PluginDSP::CopyInputBuf(const float* left, const float* right)
 {
     // A non-finite input sample would stay in every delay line for ever: it enters as silence.
-    auto finite = [](float x) { return std::isfinite(x) ? x : 0.0f; };
+    auto finite = [](float x)
+    {
+        return std::isfinite(x) ? x : 0.0f;
+    };
     std::transform(left, left + kFrameSize, workBufL, finite);
     std::transform(right, right + kFrameSize, workBufR, finite);
     inputPeak = std::max(inputPeak, FramePeak(workBufL, workBufR, kFrameSize));

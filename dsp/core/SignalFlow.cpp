@@ -8,7 +8,8 @@
 
 void PluginBase::SignalFlowChange(short step, float* left, float* right)
 {
-    float* l = left != nullptr ? left : workBufL;
+    // Steps 1-3 default to the work buffers, step 4 to the sections' interleaved recording copy.
+    float* l = left != nullptr ? left : (step == 4 ? sectionInput : workBufL);
     float* r = right != nullptr ? right : workBufR;
     FlowFade& f = flowFade;
 

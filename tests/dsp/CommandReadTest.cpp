@@ -114,7 +114,8 @@ TEST_F(CommandRead, OneShotWordsAreTakenOnceAndClearedInTheBlock)
     unsigned short w[kCommandWordCount];
     FillDistinct(w, 1);
     Deliver(w);
-    const int oneShot[] = {CMD_BEAT_TICKS, CMD_SPARE, CMD_RELEASE_END, CMD_ROLL_COMMAND, CMD_RHYTHM_DELAY, 57, 58, 59, 60, 61};
+    const int oneShot[] = {
+        CMD_BEAT_TICKS, CMD_SPARE, CMD_RELEASE_END, CMD_ROLL_COMMAND, CMD_RHYTHM_DELAY, 57, 58, 59, 60, 61};
     for (int i : oneShot)
         EXPECT_EQ(dsp->cmdBlock[i], 0) << i;
     EXPECT_EQ(dsp->cmdBlock[CMD_READY], kCommandNotReady);
@@ -133,9 +134,9 @@ TEST_F(CommandRead, LastingWordsAreDecodedAsTheyCome)
     w[CMD_SCN_KNOB_PUSH] = 200;
     Deliver(w);
     const auto& c = dsp->cmdWords;
-    const int plain[] = {CMD_SCENE_FX,      CMD_SCN_KNOB_ROT,     CMD_ADD_FX_ON,        CMD_ADD_FX_DELAY_MS,
-                         CMD_SCN_NOISE_VOL, CMD_RELEASE_FX_TYPE,  CMD_RELEASE_ON,       CMD_RYTM_KNOB_ZONE,
-                         CMD_RHYTHM_AUDIO_FX, CMD_RYTM_KNOB_ROT,  CMD_RYTM_KNOB_PUSH,   CMD_TRANS_MIX,
+    const int plain[] = {CMD_SCENE_FX,         CMD_SCN_KNOB_ROT,      CMD_ADD_FX_ON,      CMD_ADD_FX_DELAY_MS,
+                         CMD_SCN_NOISE_VOL,    CMD_RELEASE_FX_TYPE,   CMD_RELEASE_ON,     CMD_RYTM_KNOB_ZONE,
+                         CMD_RHYTHM_AUDIO_FX,  CMD_RYTM_KNOB_ROT,     CMD_RYTM_KNOB_PUSH, CMD_TRANS_MIX,
                          CMD_TRANS_GATE_LEVEL, CMD_RYTM_COMM_INST_VOL};
     for (int i : plain)
         EXPECT_EQ(c.value[i], w[i]) << i;
@@ -174,9 +175,9 @@ TEST_F(CommandRead, BeatLengthsAndReleaseLengthAreClamped)
         unsigned short raw;
         std::int16_t beat, release;
     };
-    const Case cases[] = {{0, 60, 0},         {8, 60, 8},          {9, 60, 8},          {59, 60, 8},
-                          {60, 60, 8},        {451, 451, 8},       {1500, 1500, 8},     {1501, 1500, 8},
-                          {32767, 1500, 8},   {32768, 1500, 8},    {65535, 1500, 8}};
+    const Case cases[] = {{0, 60, 0},       {8, 60, 8},       {9, 60, 8},      {59, 60, 8},
+                          {60, 60, 8},      {451, 451, 8},    {1500, 1500, 8}, {1501, 1500, 8},
+                          {32767, 1500, 8}, {32768, 1500, 8}, {65535, 1500, 8}};
     unsigned short w[kCommandWordCount] = {};
     for (const auto& c : cases)
     {
@@ -211,7 +212,6 @@ TEST(CommandWordsWithoutEffect, ChangeNothingInTheAudio)
         noisy.RunFrame(inL, inR, outB[0], outB[1]);
         ASSERT_EQ(std::memcmp(outA, outB, sizeof(outA)), 0) << "frame " << f;
     }
-    EXPECT_EQ(std::memcmp(plain.Dsp().cmdWords.value, noisy.Dsp().cmdWords.value,
-                          sizeof(plain.Dsp().cmdWords.value)),
+    EXPECT_EQ(std::memcmp(plain.Dsp().cmdWords.value, noisy.Dsp().cmdWords.value, sizeof(plain.Dsp().cmdWords.value)),
               0);
 }

@@ -68,7 +68,10 @@ std::vector<double> Predictor(const Samples& s, int order)
 double Residual(const Samples& s, const std::vector<double>& a, long n)
 {
     const long length = static_cast<long>(s.size());
-    auto at = [&](long i) { return s[static_cast<size_t>(((i % length) + length) % length)]; };
+    auto at = [&](long i)
+    {
+        return s[static_cast<size_t>(((i % length) + length) % length)];
+    };
     double predicted = 0.0;
     for (size_t j = 1; j < a.size(); ++j)
         predicted += a[j] * at(n - static_cast<long>(j));
@@ -154,8 +157,8 @@ TEST(CymbalSamples, BodiesLoopWithoutASeam)
 
 TEST(CymbalSamples, PeaksAreNearMinusOneDecibel)
 {
-    const Samples tables[] = {Table(cymbal_crash_data, kCymbalBodyLength),
-                              Table(cymbal_crash_atk, kCymbalAttackLength), Table(cymbal_ride_data, kCymbalBodyLength)};
+    const Samples tables[] = {Table(cymbal_crash_data, kCymbalBodyLength), Table(cymbal_crash_atk, kCymbalAttackLength),
+                              Table(cymbal_ride_data, kCymbalBodyLength)};
     for (const auto& t : tables)
     {
         double peak = 0.0;

@@ -48,11 +48,18 @@ TEST_F(EngineFrame, TheFirstFrameAfterAResetOnlyLoadsTheSamples)
         engine.Reset();
         auto& dsp = engine.Dsp();
         EXPECT_TRUE(std::all_of(dsp.delayMemory.sampleMemory, dsp.delayMemory.sampleMemory + kCymbalSampleTotal,
-                                [](std::int16_t s) { return s == 0; }));
+                                [](std::int16_t s)
+                                {
+                                    return s == 0;
+                                }));
 
         std::fill(std::begin(outL), std::end(outL), 7.0f);
         EXPECT_FALSE(Run(0.5f, -0.5f));
-        EXPECT_TRUE(std::all_of(std::begin(outL), std::end(outL), [](float x) { return x == 7.0f; }))
+        EXPECT_TRUE(std::all_of(std::begin(outL), std::end(outL),
+                                [](float x)
+                                {
+                                    return x == 7.0f;
+                                }))
             << "no audio in the loading frame";
         EXPECT_EQ(dsp.inputPeak, 0.0f) << "no meters in the loading frame";
         EXPECT_EQ(dsp.meterCount, 0);
@@ -81,8 +88,8 @@ TEST_F(EngineFrame, MetersPublishTheWindowPeakOnEverySixteenthCall)
         float left, right, published;
     };
     // Largest magnitude, the positive side on a tie, capped at 1.0 when published.
-    const Case cases[] = {{-0.5f, -0.5f, 0.5f}, {0.25f, -0.75f, 0.75f}, {0.5f, -0.5f, 0.5f},
-                          {1.5f, 0.0f, 1.0f},   {-3.0f, 2.0f, 1.0f}};
+    const Case cases[] = {
+        {-0.5f, -0.5f, 0.5f}, {0.25f, -0.75f, 0.75f}, {0.5f, -0.5f, 0.5f}, {1.5f, 0.0f, 1.0f}, {-3.0f, 2.0f, 1.0f}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.published);

@@ -62,7 +62,10 @@ TEST_F(Limiter, ASinglePeakAttacksOver192SamplesAndReleasesOver4800)
             gain.push_back(dsp->outR[i] / x);
     }
     // gain[j] is the gain at sample k = j + 1 of the run.
-    auto at = [&](int k) { return gain[static_cast<size_t>(k - 1)]; };
+    auto at = [&](int k)
+    {
+        return gain[static_cast<size_t>(k - 1)];
+    };
     for (int k = 1; k < kAttack; ++k)
         ASSERT_NEAR(at(k), 1.0 - 0.5 * (k + 1) / kAttack, 1e-5) << k;
     EXPECT_NEAR(at(kAttack - 1), 0.5, 1e-5);

@@ -119,7 +119,11 @@ TEST_F(SignalFlow, OtherStepCodesDoNothing)
     const auto before = dsp.flowFade;
     for (short step : {0, 5, 14, 16, -1})
         dsp.SignalFlowChange(step, l, r);
-    EXPECT_TRUE(std::all_of(std::begin(l), std::end(l), [](float x) { return x == 0.5f; }));
+    EXPECT_TRUE(std::all_of(std::begin(l), std::end(l),
+                            [](float x)
+                            {
+                                return x == 0.5f;
+                            }));
     EXPECT_EQ(dsp.flowFade.gain, before.gain);
     EXPECT_EQ(dsp.flowFade.countdown, before.countdown);
 }

@@ -46,11 +46,7 @@ ScopedFlushDenormals::~ScopedFlushDenormals()
 #endif
 }
 
-EngineHarness::EngineHarness()
-    : dsp(std::make_unique<PluginDSP>())
-{
-    Reset();
-}
+EngineHarness::EngineHarness() : dsp(std::make_unique<PluginDSP>()) { Reset(); }
 
 void EngineHarness::Reset()
 {

@@ -30,10 +30,7 @@ using Spectrum = std::vector<std::complex<double>>;
 class Rng
 {
 public:
-    explicit Rng(std::uint64_t seed)
-        : state(seed)
-    {
-    }
+    explicit Rng(std::uint64_t seed) : state(seed) {}
     std::uint64_t Next()
     {
         std::uint64_t z = (state += 0x9e3779b97f4a7c15ull);
@@ -217,8 +214,8 @@ int main(int argc, char** argv)
 
     Rng rng(kSeed);
     const BodyRecipe crash{400.0, 13000.0, 5200.0, 1.5, 1.0, 160, 900.0, 11000.0, 18.0, {}, 0.0};
-    const BodyRecipe ride{650.0, 15000.0, 3800.0, 1.0, 0.55, 90, 2200.0, 9500.0, 40.0,
-                          {531.0, 1187.0, 1903.0, 2771.0, 3702.0}, 150.0};
+    const BodyRecipe ride{
+        650.0, 15000.0, 3800.0, 1.0, 0.55, 90, 2200.0, 9500.0, 40.0, {531.0, 1187.0, 1903.0, 2771.0, 3702.0}, 150.0};
 
     const Signal crashBody = PeriodicBody(crash, rng);
     const Signal crashAttack = CrashAttack(crashBody, rng);
