@@ -175,3 +175,17 @@ TEST(C_src, RoundTrip44k1To48kAndBackKeepsFrequencyAndLevel)
     EXPECT_NEAR(ZeroCrossingFrequency(back, 44100.0, 1000), f, 0.05);
     EXPECT_NEAR(Rms(back, 1000), Rms(in, 1000), 0.01 * Rms(in, 1000));
 }
+
+TEST(C_src, ResultsDoNotDependOnHowTheInputIsCut)
+{
+    // One sample per call computes every output on its own; long calls compute them in groups.
+    for (const auto& rates :
+         {std::pair{44100, 48000}, std::pair{48000, 44100}, std::pair{48000, 48000}, std::pair{96000, 48000}})
+    {
+        C_src a, b;
+        ASSERT_EQ(a.Init(rates.first, rates.second, 0.9f), 1);
+        ASSERT_EQ(b.Init(rates.first, rates.second, 0.9f), 1);
+        const auto in = Sine(997.0, rates.first, 20000);
+        EXPECT_EQ(Stream(a, in, 1), Stream(b, in, 4096)) << rates.first << " -> " << rates.second;
+    }
+}
