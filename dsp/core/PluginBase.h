@@ -54,6 +54,12 @@ public:
     void InitScnfxReverbGVariable();
     void InitRelfxGVariable();
 
+    // --- Release FX (dsp/core/Relfx*.cpp) -------------------------------------------------------
+
+    // --- Scene FX and Add FX (dsp/scene/) --------------------------------------------------------
+
+    // --- Rhythm FX (dsp/rhythm/) ----------------------------------------------------------------
+
     // --- Member groups, in their order in the object --------------------------------------------
 
     /** The main signal path: the frame's input, then input and output of every section. */
@@ -145,6 +151,12 @@ public:
     std::int16_t sampleCopyRequest;
     /** The engine's command block (inside sharedArea); the processor writes it every frame. */
     unsigned short* cmdBlock;
+
+    // --- Release FX state ------------------------------------------------------------------------
+
+    // --- Scene FX and Add FX state ----------------------------------------------------------------
+
+    // --- Rhythm FX state ------------------------------------------------------------------------
 
     DelayMemory delayMemory;
 
