@@ -9,4 +9,52 @@ constexpr int kCommandWordCount = 77;
 constexpr int kCommandReadyWord = 0;
 constexpr unsigned short kCommandReady = 1;
 constexpr unsigned short kCommandNotReady = 0;
+
+/** Word numbers of the block. Groups of per-voice words name their first word; spare words,
+    which nobody writes, have no name. */
+enum CommandWord_t
+{
+    CMD_READY = 0,
+    CMD_SYSTEM = 1,
+    CMD_OUTPUT_LEVEL = 2,
+    CMD_BEAT_TICKS = 3,
+    CMD_BEAT_MS = 5,
+    CMD_SIGNAL_FLOW = 6,
+    CMD_SCENE_FX = 8,
+    CMD_SCN_KNOB_ROT = 9,
+    CMD_SCN_KNOB_PUSH = 10,
+    CMD_ADD_FX_ON = 11,
+    CMD_ADD_FX_DELAY_MS = 12,
+    CMD_SCN_NOISE_VOL = 13,
+    CMD_RELEASE_FX_TYPE = 16,
+    CMD_RELEASE_ON = 17,
+    CMD_RELEASE_BEAT_MS = 18,
+    CMD_RELEASE_END = 19,
+    CMD_RELEASE_CUSTOM = 20,
+    CMD_RYTM_KNOB_ZONE = 23,
+    CMD_RHYTHM_AUDIO_FX = 24,
+    CMD_RYTM_KNOB_ROT = 25,
+    CMD_RYTM_KNOB_PUSH = 26,
+    CMD_ROLL_COMMAND = 27,
+    CMD_ROLL_ARGS = 28,
+    CMD_TRANS_MIX = 30,
+    CMD_TRANS_GATE_LEVEL = 32,
+    CMD_RHYTHM_DELAY = 35,
+    CMD_RYTM_COMM_INST_VOL = 51,
+    CMD_VOICE_TYPE = 52,
+    CMD_VOICE_TRIGGER = 57,
+    CMD_VOICE_SPARE = 62,
+    CMD_VOICE_HIT_LEVEL = 67,
+    CMD_VOICE_VOLUME = 72
+};
+
+/** Bits of CMD_BEAT_TICKS: the beat divisions that start in this frame. */
+constexpr unsigned short kBeatTickHalf = 1u << 7;
+constexpr unsigned short kBeatTickQuarter = 1u << 2;
+constexpr unsigned short kBeatTickEighth = 1u << 1;
+constexpr unsigned short kBeatTickSixteenth = 1u << 0;
+
+/** Values of a CMD_VOICE_TRIGGER word. */
+constexpr unsigned short kVoiceTriggerHit = 1;
+constexpr unsigned short kVoiceTriggerStop = 85;
 } // namespace vornax
