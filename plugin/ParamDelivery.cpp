@@ -1,6 +1,7 @@
 // Delivery to the host: gestures and plug-in-initiated changes reach the host only on the
 // message thread, in the order they were asked for from any thread; timers asked for off the
 // message thread are started there too.
+#include "ParamDeliveryPump.h"
 #include "ParamManager.h"
 #include "PluginProcessor.h"
 
@@ -10,9 +11,6 @@ using namespace vornax;
 
 namespace
 {
-// How often the message thread looks for requests raised on other threads.
-constexpr int kDeliveryPollMs = 5;
-
 bool OnMessageThread() { return juce::MessageManager::existsAndIsCurrentThread(); }
 
 const NoHoldControlTimerRecord* FindNoHoldByParam(int hostParam)
@@ -31,26 +29,6 @@ const NoHoldControlTimerRecord* FindNoHoldByTimer(int timerId)
     return nullptr;
 }
 } // namespace
-
-/** Runs the delivery on the message thread: at once after a request made there, and by polling
-    for requests made on threads that must not post messages (the audio thread). */
-class ParamManager::DeliveryPump : private juce::Timer, private juce::AsyncUpdater
-{
-public:
-    explicit DeliveryPump(ParamManager& m) : model(m) { startTimer(kDeliveryPollMs); }
-    ~DeliveryPump() override
-    {
-        stopTimer();
-        cancelPendingUpdate();
-    }
-    void Wake() { triggerAsyncUpdate(); }
-
-private:
-    void timerCallback() override { model.DeliverHostRequests(); }
-    void handleAsyncUpdate() override { model.DeliverHostRequests(); }
-
-    ParamManager& model;
-};
 
 void ParamManager::StartDelivery() { pump = std::make_unique<DeliveryPump>(*this); }
 

@@ -1,4 +1,5 @@
 #include "ParamManager.h"
+#include "ParamDeliveryPump.h"
 
 #include "PluginProcessor.h"
 

@@ -165,6 +165,8 @@ public:
     {
         return rhythmModeState[static_cast<size_t>(slot)].load(std::memory_order_relaxed);
     }
+    /** Clears the knob take-over flag of every host parameter. */
+    void ResetTakeOverFlag();
     /** The unit decoding records the last state report here; the knob take-over reads it. */
     void SetPreviousReportByte(int n, unsigned char value) { previousReport[static_cast<size_t>(n)] = value; }
 

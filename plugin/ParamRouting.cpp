@@ -394,3 +394,9 @@ void ParamManager::UpdateGuiFromParam(bool customPageOnly)
             break;
     }
 }
+
+void ParamManager::ResetTakeOverFlag()
+{
+    for (auto& element : hostParams)
+        element->SetTakeOverFlag(false);
+}
