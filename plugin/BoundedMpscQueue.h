@@ -11,8 +11,7 @@
     Records pushed by one thread come out in the order that thread pushed them. A push into a
     full queue fails and leaves the queue unchanged.
 */
-template <typename T, std::size_t Capacity>
-class BoundedMpscQueue
+template <typename T, std::size_t Capacity> class BoundedMpscQueue
 {
     static_assert(Capacity >= 2 && (Capacity & (Capacity - 1)) == 0, "capacity must be a power of two");
     static_assert(std::is_trivially_copyable_v<T>, "records must be plain data");

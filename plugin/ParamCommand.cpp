@@ -45,8 +45,7 @@ unsigned short ReleaseFxType(int select)
     return kReleaseVinylBrake;
 }
 
-template <std::size_t N>
-unsigned short TableEntry(const unsigned short (&table)[N], int index)
+template <std::size_t N> unsigned short TableEntry(const unsigned short (&table)[N], int index)
 {
     // Internal values are not range-checked on their way in; never read past a table.
     return table[std::clamp(index, 0, static_cast<int>(N) - 1)];
@@ -177,9 +176,7 @@ void ParamManager::SetDspCommandArray(HostParamIndex_t index, int value)
             UpdateDspParamsRelatedOneBeat();
             break;
         }
-        case HOST_PARAM_SIGNAL_FLOW:
-            SetCommandWord(CMD_SIGNAL_FLOW, IsAtMax(HOST_PARAM_SIGNAL_FLOW) ? 0 : 1);
-            break;
+        case HOST_PARAM_SIGNAL_FLOW: SetCommandWord(CMD_SIGNAL_FLOW, IsAtMax(HOST_PARAM_SIGNAL_FLOW) ? 0 : 1); break;
         case HOST_PARAM_RYTM_KNOB_ROT:
             SetCommandWord(CMD_RYTM_KNOB_ROT, static_cast<unsigned short>(value));
             SetCommandWord(CMD_RYTM_KNOB_ZONE, KnobZone(value));

@@ -24,4 +24,3 @@ private:
 
     ParamManager& model;
 };
-

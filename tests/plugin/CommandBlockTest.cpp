@@ -94,8 +94,8 @@ TEST_F(CommandBlock, AddFxDelayFollowsBeatSetting)
         int addFxBeat, knob, expected;
     };
     // At 120 BPM one beat is 500 ms; setting 1 is a quarter beat shortened by the scene knob.
-    const Case cases[] = {{6, 0, 500}, {5, 0, 375}, {4, 0, 250}, {3, 0, 125}, {2, 0, 62},
-                          {1, 0, 125}, {1, 255, 1},  {1, 128, 125 - (124 * 128) / 255}};
+    const Case cases[] = {{6, 0, 500}, {5, 0, 375}, {4, 0, 250}, {3, 0, 125},
+                          {2, 0, 62},  {1, 0, 125}, {1, 255, 1}, {1, 128, 125 - (124 * 128) / 255}};
     for (const auto& c : cases)
     {
         SetHost(HOST_PARAM_SCN_KNOB_ROT, c.knob);
@@ -111,7 +111,7 @@ TEST_F(CommandBlock, SceneButtonsAndTypesSelectTheSceneFx)
     SetHost(HOST_PARAM_SCN_ECHO, 1);
     EXPECT_EQ(Frame()[CMD_SCENE_FX], 2);
     m.SetInternalParamInt(INTERNAL_PARAM_SCN_ECHO_CUSTOM, 2, false);
-    EXPECT_EQ(Frame()[CMD_SCENE_FX], 12); // the running effect switches type at once
+    EXPECT_EQ(Frame()[CMD_SCENE_FX], 12);        // the running effect switches type at once
     m.SetDspCommandArray(HOST_PARAM_SCN_MOD, 0); // an off of another button leaves it
     EXPECT_EQ(Frame()[CMD_SCENE_FX], 12);
     m.SetInternalParamInt(INTERNAL_PARAM_SCN_ECHO_CUSTOM, 1, false);
@@ -123,7 +123,8 @@ TEST_F(CommandBlock, SceneButtonsAndTypesSelectTheSceneFx)
 
 TEST_F(CommandBlock, KnobZonesAndReleaseSelection)
 {
-    const std::pair<int, int> zones[] = {{0, 0}, {4, 0}, {5, 1}, {89, 1}, {90, 2}, {167, 2}, {168, 3}, {246, 3}, {247, 4}};
+    const std::pair<int, int> zones[] = {{0, 0},   {4, 0},   {5, 1},   {89, 1}, {90, 2},
+                                         {167, 2}, {168, 3}, {246, 3}, {247, 4}};
     for (const auto& [rotation, zone] : zones)
     {
         if (p->GetParamManager().GetHostParamInt(HOST_PARAM_RYTM_KNOB_ROT) != rotation)

@@ -162,7 +162,7 @@ TEST_F(Routing, KnobTakeOverCatchesOnlyWhenTheKnobPassesTheValue)
         bool caught;
     };
     // Parameter at 200: the knob must come within 4 of it, counting the path it swept.
-    const Case cases[] = {{10, 12, false}, {190, 198, true}, {190, 195, false}, {196, 198, true},
+    const Case cases[] = {{10, 12, false},  {190, 198, true},  {190, 195, false}, {196, 198, true},
                           {250, 204, true}, {255, 210, false}, {100, 255, true}};
     for (const auto& c : cases)
     {
@@ -197,14 +197,24 @@ TEST_F(Routing, TempoFollowPostsTheHostTempoAndClampsWithAutoOff)
 
     head.bpm = 128.0;
     test::ProcessMono(*p, silence, {64});
-    EXPECT_TRUE(test::PumpUntil([&] { return Model().GetHostParamInt(HOST_PARAM_INTERNAL_BPM) == 12800; }, 1000));
+    EXPECT_TRUE(test::PumpUntil(
+        [&]
+        {
+            return Model().GetHostParamInt(HOST_PARAM_INTERNAL_BPM) == 12800;
+        },
+        1000));
     std::vector<HostEvent> expected = {Begin(1), Value(1, Hv(HOST_PARAM_INTERNAL_BPM, 12800))};
     EXPECT_EQ(recorder.Take(), expected);
     EXPECT_EQ(Model().GetCommandWord(CMD_BEAT_MS), static_cast<int>(60.0 / 128.0 * 1000.0));
 
     head.bpm = 30.0;
     test::ProcessMono(*p, silence, {64});
-    EXPECT_TRUE(test::PumpUntil([&] { return Model().GetHostParamInt(HOST_PARAM_AUTO) == 0; }, 1000));
+    EXPECT_TRUE(test::PumpUntil(
+        [&]
+        {
+            return Model().GetHostParamInt(HOST_PARAM_AUTO) == 0;
+        },
+        1000));
     expected = {Begin(0), Value(0, 0.0f), Value(1, 0.0f)};
     EXPECT_EQ(recorder.Take(), expected);
     EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_INTERNAL_BPM), 4000);

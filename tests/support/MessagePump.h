@@ -29,6 +29,11 @@ inline bool PumpUntil(const std::function<bool()>& done, double timeoutMs)
 
 inline void PumpFor(double ms)
 {
-    PumpUntil([] { return false; }, ms);
+    PumpUntil(
+        []
+        {
+            return false;
+        },
+        ms);
 }
 } // namespace vornax::test
