@@ -1,4 +1,7 @@
 #include "ParamManager.h"
+#include "ParamDeliveryPump.h"
+
+#include "PluginProcessor.h"
 
 namespace
 {
@@ -49,10 +52,18 @@ ParamManager::ParamManager()
         if (IsSavedType(gInternalParaTable[i].type))
             ++savedInternalCount;
     }
+
+    for (int i = 0; i < HOST_PARAM_NONE; ++i)
+        SetDspCommandArray(static_cast<HostParamIndex_t>(i), gHostParaTable[i].defaultValue);
+    for (int i = 0; i < INTERNAL_PARAM_NONE; ++i)
+        SetDspCommandArray(static_cast<InternalParamIndex_t>(i), gInternalParaTable[i].defaultValue);
+
+    StartDelivery();
 }
 
 ParamManager::~ParamManager()
 {
+    StopDelivery();
     for (int id = kTimerFirst; id <= kTimerLast; ++id)
         if (isTimerRunning(id))
             stopTimer(id);
@@ -70,23 +81,16 @@ ParamManager::~ParamManager()
 }
 
 void ParamManager::NotifyHidConnectionState(bool) {}
-void ParamManager::timerCallback(int) {}
-void ParamManager::handleMessage(const juce::Message&) {}
 void ParamManager::NotifyHidHostInData(unsigned char*) {}
+
+void ParamManager::SetAudioProcessor(juce::AudioProcessor* p)
+{
+    processor = p;
+    pluginProcessor = dynamic_cast<PluginProcessor*>(p);
+}
 
 void ParamManager::SetBeatManagerPointer(BeatManager* b)
 {
     if (b != nullptr)
         beatManager = b;
 }
-
-void ParamManager::SetHostParamFloat(HostParamIndex_t i, float x)
-{
-    auto& element = host(i);
-    const int v = element.ConvertHostToIntScaling(x);
-    if (v < element.GetMinParamInt() || v > element.GetMaxParamInt() || v == element.GetCurrentParamInt())
-        return;
-    element.SetParamInt(v);
-}
-
-void ParamManager::SetInternalParamInt(InternalParamIndex_t i, int v, bool) { internal(i).SetParamInt(v); }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "EditorLink.h"
+#include "HostRequest.h"
 #include "ParamElement.h"
 #include "ParamTables.h"
 #include "ParamTypes.h"
+#include "VornMessage.h"
 #include "core/CommandBlock.h"
 #include "hid/VornHid.h"
 
@@ -11,9 +14,11 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 class BeatManager;
+class PluginProcessor;
 
 /**
     The parameter model and control hub of one plug-in instance: 32 host parameters that the
@@ -26,8 +31,27 @@ class ParamManager : public VornHid::ListenerForConnect,
                      public juce::MultiTimer
 {
 public:
-    static constexpr int kTimerFirst = 1001;
-    static constexpr int kTimerLast = 1015;
+    enum ParamManagerTimerId_t
+    {
+        PARAM_TIMER_NUDGE = 1001,
+        PARAM_TIMER_BPM_REPEAT,
+        PARAM_TIMER_END_GESTURE_BPM,
+        PARAM_TIMER_END_GESTURE_RYTM_KNOB_ROT,
+        PARAM_TIMER_END_GESTURE_RYTM_KNOB_PUSH,
+        PARAM_TIMER_END_GESTURE_SCN_KNOB_ROT,
+        PARAM_TIMER_END_GESTURE_SCN_KNOB_PUSH,
+        PARAM_TIMER_INIT_HID_RETRY,
+        PARAM_TIMER_COMM_VOL_UP,
+        PARAM_TIMER_COMM_VOL_DOWN,
+        PARAM_TIMER_VOICE_VOL_UP,
+        PARAM_TIMER_VOICE_VOL_DOWN,
+        PARAM_TIMER_NOISE_VOL_UP,
+        PARAM_TIMER_NOISE_VOL_DOWN,
+        PARAM_TIMER_RELEASE_OFF
+    };
+    static constexpr int kTimerFirst = PARAM_TIMER_NUDGE;
+    static constexpr int kTimerLast = PARAM_TIMER_RELEASE_OFF;
+    static constexpr int kReleaseOffMs = 4;
 
     ParamManager();
     ~ParamManager() override;
@@ -51,52 +75,179 @@ public:
     int GetInternalParamMin(InternalParamIndex_t i) const { return internal(i).GetMinParamInt(); }
     int GetInternalParamMax(InternalParamIndex_t i) const { return internal(i).GetMaxParamInt(); }
 
-    /** The model side of the host's setParameter: the only place a host value changes.
-        Values outside the range and unchanged values are ignored. */
+    // Change routing. A host value changes only in SetHostParamFloat, which the host's
+    // setParameter reaches; the plug-in's own changes go to the host with PostMessageToHost.
+
+    /** The model side of the host's setParameter. Values outside the range and unchanged
+        values are ignored. Any thread. */
     void SetHostParamFloat(HostParamIndex_t i, float x);
-    /** Sets an internal parameter directly (no range check). */
+    /** Sets an internal parameter directly (no range check); notify queues it to the editor. */
     void SetInternalParamInt(InternalParamIndex_t i, int v, bool notify);
+    /** The side effects of a host change. */
+    void ControlRelatedParams(HostParamIndex_t i, int v);
+    /** Begins the gesture of every affected parameter and posts v, with the related
+        corrections when related is set. A value outside the parameter's range (sentinels
+        aside) posts nothing. Any thread; never allocates or locks. */
+    void PostMessageToHost(HostParamIndex_t i, int v, bool related);
+    /** An editor widget of the given kind reports a change of i. Message thread. */
+    void SetParamNotifyFromGui(juce::Component* widget, ComponentType_t kind, HostParamIndex_t i);
+    void SetParamNotifyFromGuiForGateButton(HostParamIndex_t i, bool pressed);
+    /** The unit's change of a host value, with soft take-over of the two knob rotations. */
+    void SetParamNotifyFromHid(HostParamIndex_t i, int v);
+    /** Queues a message to the open editor; a host-parameter message of a rhythm or scene
+        button becomes the section's active button. Any thread. */
+    void PostMessageToGui(int index, int value, GuiMessageId_t kind, const char* text = "");
+    void UpdateGuiFromParam(bool customPageOnly);
 
-    int GetSavedHostCount() const { return savedHostCount; }
-    int GetSavedInternalCount() const { return savedInternalCount; }
+    // The command block.
 
+    /** Rewrites the words of one parameter; its element already holds value. */
+    void SetDspCommandArray(HostParamIndex_t index, int value);
+    void SetDspCommandArray(InternalParamIndex_t index, int value);
+    /** Recomputes the Add FX delay and the release beat from the beat length. */
+    void UpdateDspParamsRelatedOneBeat();
     /** The model's copy of the command block; each word is one atomic 16-bit unit. */
     unsigned short GetCommandWord(int word) const
     {
         return commandWords[static_cast<size_t>(word)].load(std::memory_order_relaxed);
     }
-
-    void SetAudioProcessor(juce::AudioProcessor* p) { processor = p; }
-    void SetGuiEditor(juce::AudioProcessorEditor* e) { editor.store(e); }
-    void SetBeatManagerPointer(BeatManager* b);
-    void SetNullPointerForBeatManager() { beatManager = nullptr; }
-
-    const juce::Uuid& GetInstanceUuid() const { return instanceUuid; }
-    bool IsRestoring() const { return restoring.load(); }
-    void SetRestoring(bool r) { restoring.store(r); }
-
-private:
-    ParamElement& host(HostParamIndex_t i) const { return *hostParams[static_cast<size_t>(i)]; }
-    ParamElement& internal(InternalParamIndex_t i) const { return *internalParams[static_cast<size_t>(i)]; }
-    static std::unique_ptr<ParamElement> CreateElement(const ParamTableRecord& record);
+    /** The per-frame writers (the rhythm driver, CommandWrite) set their words here. */
     void SetCommandWord(int word, unsigned short value)
     {
         commandWords[static_cast<size_t>(word)].store(value, std::memory_order_relaxed);
     }
+    /** Reads a one-shot word and clears it in one step, so a write in between is not lost. */
+    unsigned short TakeCommandWord(int word)
+    {
+        return commandWords[static_cast<size_t>(word)].exchange(0, std::memory_order_relaxed);
+    }
+    /** The end of a release was handed to the engine: CMD_RELEASE_ON falls a little later. */
+    void OnReleaseEndHandedOver();
+    bool IsRhythmMute() const { return rhythmMute.load(std::memory_order_relaxed); }
+    int GetDeferredScene() const { return deferredScene.load(std::memory_order_relaxed); }
 
-    juce::BigInteger openGestures;
+    // Tempo and transport, from the audio thread.
+
+    /** The working tempo: the host's (clamped to 40..999.99) while Auto is on, else InternalBpm. */
+    double GetBpmDependOnAuto() const;
+    /** The host tempo clamped to 40..999.99 BPM, whatever Auto says. */
+    double GetHostBpm() const;
+    /** Posts a followed host tempo as InternalBpm; a ramp that posts every block is coalesced
+        to its latest value. Never allocates or locks. */
+    void RequestTempoPost(int bpmX100, bool related);
+    void OnTransportStart();
+    void OnTransportStop();
+
+    // Gestures. Requests may come from any thread; the host is called on the message thread,
+    // in the order the requests were made.
+
+    void RequestGestureBegin(HostParamIndex_t i);
+    void RequestGestureEnd(HostParamIndex_t i, bool related);
+    bool IsGestureOpen(HostParamIndex_t i) const
+    {
+        return (openGestures.load(std::memory_order_acquire) & GestureBit(i)) != 0;
+    }
+    /** Message thread: carries out every pending request. */
+    void DeliverHostRequests();
+    /** Ends every open gesture (the processor's destructor). */
+    void EndAllOpenGestures();
+    /** When i has a no-hold timer, (re)starts it; from the audio thread the start is
+        requested and carried out on the message thread. */
+    void StartTimerForEndParameterChangeGesture(HostParamIndex_t i);
+
+    // Rhythm and scene sections.
+
+    int GetRhythmFxIndexSetToOn() const;
+    int GetSceneFxIndexSetToOn() const;
+    int GetActiveRhythmFx() const { return activeRhythmFx.load(std::memory_order_relaxed); }
+    int GetActiveSceneFx() const { return activeSceneFx.load(std::memory_order_relaxed); }
+    int GetRhythmModeState(int slot) const
+    {
+        return rhythmModeState[static_cast<size_t>(slot)].load(std::memory_order_relaxed);
+    }
+    /** Clears the knob take-over flag of every host parameter. */
+    void ResetTakeOverFlag();
+    /** The unit decoding records the last state report here; the knob take-over reads it. */
+    void SetPreviousReportByte(int n, unsigned char value) { previousReport[static_cast<size_t>(n)] = value; }
+
+    int GetSavedHostCount() const { return savedHostCount; }
+    int GetSavedInternalCount() const { return savedInternalCount; }
+
+    void SetAudioProcessor(juce::AudioProcessor* p);
+    /** Attaches the open editor, or detaches it with null; detaching returns only when no
+        other thread is still inside a call on the previous editor. */
+    void SetGuiEditor(EditorSink* e) { editor.Set(e); }
+    void SetBeatManagerPointer(BeatManager* b);
+    void SetNullPointerForBeatManager() { beatManager = nullptr; }
+
+    const juce::Uuid& GetInstanceUuid() const { return instanceUuid; }
+
+    /** Marks a state restore for its lifetime. The restoring mark is cleared by the first audio
+        block that starts after every restore has returned. */
+    class ScopedRestore
+    {
+    public:
+        explicit ScopedRestore(ParamManager& m);
+        ~ScopedRestore();
+        ScopedRestore(const ScopedRestore&) = delete;
+        ScopedRestore& operator=(const ScopedRestore&) = delete;
+
+    private:
+        ParamManager& model;
+    };
+    bool IsRestoring() const { return (restoreState.load(std::memory_order_acquire) & kRestoringFlag) != 0; }
+    /** Audio thread, once per block: clears the restoring mark unless a restore is running. */
+    void ClearRestoringIfIdle();
+
+private:
+    ParamElement& host(HostParamIndex_t i) const { return *hostParams[static_cast<size_t>(i)]; }
+    ParamElement& internal(InternalParamIndex_t i) const { return *internalParams[static_cast<size_t>(i)]; }
+    class DeliveryPump;
+    struct PostList;
+
+    static constexpr std::uint32_t kRestoringFlag = 1u << 31;
+    static constexpr std::uint32_t kRestoreCountMask = kRestoringFlag - 1;
+    static constexpr int kTimerCount = kTimerLast - kTimerFirst + 1;
+    static constexpr int kTimerRequestStop = -1;
+    static constexpr int kTimerRequestNone = 0;
+
+    static std::uint32_t GestureBit(HostParamIndex_t i) { return 1u << static_cast<unsigned>(i); }
+    static std::unique_ptr<ParamElement> CreateElement(const ParamTableRecord& record);
+    bool IsAtMax(HostParamIndex_t i) const { return GetHostParamInt(i) == GetHostParamMax(i); }
+    void SetRhythmMuteFromRestore() { rhythmMute.store(IsRestoring(), std::memory_order_relaxed); }
+    void SetSceneButton(int button, bool on);
+    void ApplyDeferredScene();
+    int SceneFxNumber(int button) const;
+    int SelectedReleaseLength() const;
+    void AddRhythmSynchronisation(PostList& list, HostParamIndex_t i, int& v);
+    void EndGestureOnMessageThread(HostParamIndex_t i, bool related);
+    void BeginGestureOnMessageThread(HostParamIndex_t i);
+    void StartDelivery();
+    void StopDelivery();
+    void PushHostRequest(HostRequest::Kind kind, HostParamIndex_t i, int value);
+    void WakeDelivery();
+    void RequestTimer(int timerId, int request);
+    void ApplyTimerRequests();
+    void StartParamTimer(int timerId, int milliseconds);
+    juce::AudioProcessorParameter* HostParameterObject(HostParamIndex_t i) const;
+    int ValueForWidget(juce::Component* widget, ComponentType_t kind, HostParamIndex_t i);
+    int SceneGateValue(HostParamIndex_t i, bool blinking);
+    bool CatchesKnob(HostParamIndex_t i, int v) const;
+
+    std::atomic<std::uint32_t> openGestures{0};
     std::array<std::atomic<unsigned short>, vornax::kCommandWordCount> commandWords{};
-    std::atomic<bool> restoring{false};
+    std::atomic<std::uint32_t> restoreState{0};
     std::atomic<bool> rhythmMute{false};
     std::atomic<int> deferredScene{0};
-    bool rhythmReleaseArmed = false;
-    bool sceneReleaseArmed = false;
+    std::atomic<bool> rhythmReleaseArmed{false};
+    std::atomic<bool> sceneReleaseArmed{false};
     std::array<std::unique_ptr<ParamElement>, HOST_PARAM_NONE> hostParams;
     std::array<std::unique_ptr<ParamElement>, INTERNAL_PARAM_NONE> internalParams;
     int savedHostCount = 0;
     int savedInternalCount = 0;
     juce::AudioProcessor* processor = nullptr;
-    std::atomic<juce::AudioProcessorEditor*> editor{nullptr};
+    PluginProcessor* pluginProcessor = nullptr;
+    EditorLink editor;
     VornHid* hid = nullptr;
     BeatManager* beatManager = nullptr;
     juce::Uuid instanceUuid;
@@ -105,21 +256,31 @@ private:
     bool plugAndPlay = true;
     ModelColour_t guiModelColour = MODEL_COLOUR_BLACK;
     bool decimalBpmChange = false;
-    int tapState = 0;
+    std::atomic<int> tapState{0};
     int tapCount = 0;
     juce::int64 tapMeanInterval = 0;
     juce::int64 lastTapTime = 0;
     NudgeControlState_t nudgeControlState = NUDGE_CONTROL_RELEASED;
-    std::array<int, kRhythmSectionModeSlots> rhythmModeState{};
+    std::array<std::atomic<int>, kRhythmSectionModeSlots> rhythmModeState{};
     std::array<int, kRhythmSectionModeSlots> rhythmModePosted{};
-    int activeRhythmFx = 0;
-    int activeSceneFx = 0;
+    std::atomic<int> activeRhythmFx{0};
+    std::atomic<int> activeSceneFx{0};
     bool releaseHeldAtShift = false;
     bool shiftUsed = false;
     std::array<int, kDrumVoiceCount> voiceVolumeControl{};
     std::array<unsigned char, 64> previousReport{};
     bool previousReportValid = false;
     std::array<juce::CriticalSection, HOST_PARAM_NONE> paramLocks;
+
+    // Delivery to the host and timer starts asked for off the message thread.
+    HostRequestQueue hostRequests;
+    std::atomic<std::int64_t> pendingTempoPost{0};
+    std::atomic<bool> tempoPostQueued{false};
+    std::array<std::atomic<int>, kTimerCount> timerRequests{};
+    std::atomic<bool> timerRequestsPending{false};
+    double releaseOffStartMs = 0.0;
+    bool delivering = false;
+    std::unique_ptr<DeliveryPump> pump; // last: stops before the rest goes
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ParamManager)
 };

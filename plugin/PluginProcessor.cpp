@@ -32,7 +32,11 @@ PluginProcessor::PluginProcessor()
     paramManager.SetAudioProcessor(this);
 }
 
-PluginProcessor::~PluginProcessor() { paramManager.SetNullPointerForBeatManager(); }
+PluginProcessor::~PluginProcessor()
+{
+    paramManager.EndAllOpenGestures();
+    paramManager.SetNullPointerForBeatManager();
+}
 
 bool PluginProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {
@@ -90,7 +94,7 @@ float PluginProcessor::GetParameterValueForText(int index, const juce::String& t
 
 void PluginProcessor::getStateInformation(juce::MemoryBlock& destData) { destData.reset(); }
 
-void PluginProcessor::setStateInformation(const void*, int) { paramManager.SetRestoring(true); }
+void PluginProcessor::setStateInformation(const void*, int) { const ParamManager::ScopedRestore restore(paramManager); }
 
 // ---------------------------------------------------------------------------------------------
 // Description
@@ -406,15 +410,56 @@ void PluginProcessor::RunEngineFrame()
 
 void PluginProcessor::CreateRhythmFxCommand()
 {
-    // The beat clock and the rhythm sequencer write their per-frame words here.
+    // The beat clock and the rhythm sequencer fill rhythmFrame and write their words here.
 }
 
-void PluginProcessor::CommandWrite(unsigned short* dspBlock)
+void PluginProcessor::PrepareToSetRhythmAfxOscMode(const int*)
 {
-    dspBlock[vornax::kCommandReadyWord] = vornax::kCommandNotReady;
+    // The rhythm sequencer takes the ten key states here.
+}
+
+void PluginProcessor::PrepareToSetOverdubMode(const int*)
+{
+    // The rhythm sequencer takes the overdub state here.
+}
+
+void PluginProcessor::ReleaseRhythmKey()
+{
+    // The rhythm sequencer releases the whole rhythm section here.
+}
+
+void PluginProcessor::SetOverdubBeatLength(int)
+{
+    // The rhythm sequencer takes the overdub length (4 or 8 beats) here.
+}
+
+void PluginProcessor::CommandWrite(unsigned short* dspBlock, const RhythmFrameOutput& rhythm)
+{
+    using namespace vornax;
+    unsigned short ticks = 0;
+    ticks |= rhythm.halfBeat ? kBeatTickHalf : 0;
+    ticks |= rhythm.quarterBeat ? kBeatTickQuarter : 0;
+    ticks |= rhythm.eighthBeat ? kBeatTickEighth : 0;
+    ticks |= rhythm.sixteenthBeat ? kBeatTickSixteenth : 0;
+    paramManager.SetCommandWord(CMD_BEAT_TICKS, ticks);
+
+    if (rhythm.releaseRequestCount != 0)
+        for (int v = 0; v < kDrumVoiceCount; ++v)
+            paramManager.SetCommandWord(CMD_VOICE_TRIGGER + v, kVoiceTriggerStop);
+
+    const bool mute = paramManager.IsRhythmMute();
+    if (mute)
+        paramManager.SetCommandWord(CMD_TRANS_MIX, 0);
+    for (int v = 0; v < kDrumVoiceCount; ++v)
+        paramManager.SetCommandWord(CMD_VOICE_HIT_LEVEL + v, mute ? 0 : rhythm.hitLevels[static_cast<size_t>(v)]);
+
+    dspBlock[CMD_READY] = kCommandNotReady;
     for (int w = 1; w < kMaxEngineWord; ++w)
-        dspBlock[w] = paramManager.GetCommandWord(w);
-    dspBlock[vornax::kCommandReadyWord] = vornax::kCommandReady;
+        dspBlock[w] = w == CMD_RELEASE_END ? paramManager.TakeCommandWord(w) : paramManager.GetCommandWord(w);
+    dspBlock[CMD_READY] = kCommandReady;
+
+    if (dspBlock[CMD_RELEASE_END] == 1)
+        paramManager.OnReleaseEndHandedOver();
 }
 
 void PluginProcessor::UpdateMeters()
@@ -452,11 +497,38 @@ void PluginProcessor::UpdatePlayInfo()
             isPlaying = position->getIsPlaying();
         }
     }
-    if (RoundedCentiBpm(bpm) != RoundedCentiBpm(hostBpm.load()))
-        hostBpm.store(bpm);
+    // A host that reports no usable tempo is treated like one without a play head.
+    if (!std::isfinite(bpm) || bpm <= 0.0)
+        bpm = kDefaultBpm;
 
-    paramManager.SetRestoring(false);
+    if (RoundedCentiBpm(bpm) != RoundedCentiBpm(hostBpm.load()))
+    {
+        hostBpm.store(bpm);
+        if (paramManager.GetHostParamInt(HOST_PARAM_AUTO) == paramManager.GetHostParamMax(HOST_PARAM_AUTO))
+            FollowHostTempo(bpm);
+    }
+
+    paramManager.ClearRestoringIfIdle();
+    if (isPlaying && !wasPlaying)
+        paramManager.OnTransportStart();
+    else if (!isPlaying && wasPlaying)
+        paramManager.OnTransportStop();
     wasPlaying = isPlaying;
+}
+
+void PluginProcessor::FollowHostTempo(double bpm)
+{
+    // In range the tempo is posted as it is; beyond InternalBpm's range it is clamped and the
+    // related correction switches Auto off.
+    const int min = paramManager.GetHostParamMin(HOST_PARAM_INTERNAL_BPM);
+    const int max = paramManager.GetHostParamMax(HOST_PARAM_INTERNAL_BPM);
+    const double v = bpm * 100.0;
+    if (v < min)
+        paramManager.RequestTempoPost(min, true);
+    else if (v > max)
+        paramManager.RequestTempoPost(max, true);
+    else
+        paramManager.RequestTempoPost(static_cast<int>(v + 0.5), false);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new PluginProcessor(); }

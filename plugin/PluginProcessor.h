@@ -2,6 +2,7 @@
 
 #include "C_src.h"
 #include "ParamManager.h"
+#include "RhythmFrameOutput.h"
 #include "core/PluginDSP.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -80,8 +81,21 @@ public:
     ParamManager& GetParamManager() { return paramManager; }
     const PluginDSP& GetDsp() const { return *dsp; }
 
-    /** Copies the model's command block into the engine's block, framed by the ready word. */
-    void CommandWrite(unsigned short* dspBlock);
+    /** Adds the frame's beat and rhythm words to the model's command block and copies it into
+        the engine's block, framed by the ready word. */
+    void CommandWrite(unsigned short* dspBlock, const RhythmFrameOutput& rhythm);
+    void CommandWrite(unsigned short* dspBlock) { CommandWrite(dspBlock, rhythmFrame); }
+
+    /** Gestures of host parameters; any thread. The host is called on the message thread, in
+        the order of the calls. Ending with related also ends the parameter's group. */
+    void beginParameterChangeGesture(HostParamIndex_t i) { paramManager.RequestGestureBegin(i); }
+    void endParameterChangeGesture(HostParamIndex_t i, bool related) { paramManager.RequestGestureEnd(i, related); }
+
+    // What the parameter model hands to the rhythm sequencer.
+    void PrepareToSetRhythmAfxOscMode(const int* modeState);
+    void PrepareToSetOverdubMode(const int* modeState);
+    void ReleaseRhythmKey();
+    void SetOverdubBeatLength(int overdubBeat);
 
 private:
     bool CanProcess() const { return prepared && convertersValid; }
@@ -98,6 +112,7 @@ private:
     void CreateRhythmFxCommand();
     void UpdateMeters();
     void UpdatePlayInfo();
+    void FollowHostTempo(double bpm);
 
     ParamManager paramManager;
 
@@ -125,6 +140,7 @@ private:
     bool wasPlaying = false;
     std::atomic<double> hostBpm{kDefaultBpm};
     int meterFrameCounter = 0;
+    RhythmFrameOutput rhythmFrame;
 
     std::unique_ptr<C_src> srcInL, srcOutL, srcInR, srcOutR;
     std::unique_ptr<PluginDSP> dsp;

@@ -10,7 +10,7 @@ constexpr int kCommandReadyWord = 0;
 constexpr unsigned short kCommandReady = 1;
 constexpr unsigned short kCommandNotReady = 0;
 
-/** Word positions; a group name is the first word of its group. */
+/** Word numbers of the block. Groups of per-voice words name their first word. */
 enum CommandWord_t : int
 {
     CMD_READY = 0,
@@ -51,9 +51,13 @@ enum CommandWord_t : int
 constexpr int kVoiceSlotCount = 5;
 constexpr int kRhythmDelayWordCount = 14;
 
-/** Bits of CMD_BEAT_TICKS. */
+/** Bits of CMD_BEAT_TICKS: the beat divisions that start in this frame. */
 constexpr unsigned kBeatTickHalf = 0x80;
 constexpr unsigned kBeatTickQuarter = 0x04;
 constexpr unsigned kBeatTickEighth = 0x02;
 constexpr unsigned kBeatTickSixteenth = 0x01;
+
+/** Values of a CMD_VOICE_TRIGGER word. */
+constexpr unsigned short kVoiceTriggerHit = 1;
+constexpr unsigned short kVoiceTriggerStop = 85;
 } // namespace vornax

@@ -1,0 +1,260 @@
+// The command block as the engine receives it: host parameter changes through the processor's
+// parameter interface, one frame's hand-off by CommandWrite, and the release cycle.
+
+#include "MessagePump.h"
+#include "ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+
+using namespace vornax;
+
+namespace
+{
+using Block = std::array<unsigned short, kCommandWordCount>;
+
+float HostValue(int v, int min, int max) { return static_cast<float>(v - min) / static_cast<float>(max - min); }
+
+class CommandBlock : public ::testing::Test
+{
+protected:
+    void SetHost(HostParamIndex_t i, int v)
+    {
+        auto& m = p->GetParamManager();
+        p->setParameter(i, HostValue(v, m.GetHostParamMin(i), m.GetHostParamMax(i)));
+        ASSERT_EQ(m.GetHostParamInt(i), v);
+    }
+
+    Block Frame(const RhythmFrameOutput& rhythm = {})
+    {
+        Block block{};
+        p->CommandWrite(block.data(), rhythm);
+        return block;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    std::unique_ptr<PluginProcessor> p = test::MakeProcessor();
+};
+
+int BeatMs(double bpm) { return static_cast<int>(60.0 / bpm * 1000.0); }
+} // namespace
+
+TEST_F(CommandBlock, DefaultBlockIsHandedOverExactly)
+{
+    Block expected{};
+    expected[CMD_READY] = 1;
+    expected[CMD_BEAT_MS] = 500;
+    expected[CMD_ADD_FX_DELAY_MS] = 500;
+    expected[CMD_RELEASE_BEAT_MS] = 500;
+    expected[CMD_RELEASE_FX_TYPE] = 1;
+    expected[CMD_RELEASE_CUSTOM] = 3;
+    expected[CMD_SCN_NOISE_VOL] = 40;
+    expected[CMD_RYTM_COMM_INST_VOL] = 127;
+    for (int v = 0; v < 5; ++v)
+    {
+        expected[static_cast<size_t>(CMD_VOICE_SPARE + v)] = 1;
+        expected[static_cast<size_t>(CMD_VOICE_VOLUME + v)] = 240;
+    }
+    const Block block = Frame();
+    for (int w = 0; w < kCommandWordCount; ++w)
+        EXPECT_EQ(block[static_cast<size_t>(w)], expected[static_cast<size_t>(w)]) << "word " << w;
+}
+
+TEST_F(CommandBlock, BeatLengthFollowsInternalTempo)
+{
+    SetHost(HOST_PARAM_AUTO, 0);
+    for (const int bpmX100 : {12000, 13300, 99999, 4000})
+    {
+        SetHost(HOST_PARAM_INTERNAL_BPM, bpmX100);
+        const auto block = Frame();
+        EXPECT_EQ(block[CMD_BEAT_MS], BeatMs(bpmX100 / 100.0)) << bpmX100;
+        EXPECT_EQ(block[CMD_RELEASE_BEAT_MS], block[CMD_BEAT_MS]);
+    }
+    EXPECT_EQ(BeatMs(133.0), 451);
+    EXPECT_EQ(BeatMs(999.99), 60);
+}
+
+TEST_F(CommandBlock, BeatLengthReachesTheEngineThroughTheAudioPath)
+{
+    SetHost(HOST_PARAM_AUTO, 0);
+    SetHost(HOST_PARAM_INTERNAL_BPM, 13300);
+    p->prepareToPlay(48000.0, 64);
+    // 32 priming frames, then the first engine frame.
+    test::ProcessMono(*p, std::vector<float>(33 * 32, 0.0f), {64});
+    EXPECT_EQ(p->GetDsp().cmdWords.value[CMD_BEAT_MS], 451);
+}
+
+TEST_F(CommandBlock, AddFxDelayFollowsBeatSetting)
+{
+    SetHost(HOST_PARAM_AUTO, 0);
+    struct Case
+    {
+        int addFxBeat, knob, expected;
+    };
+    // At 120 BPM one beat is 500 ms; setting 1 is a quarter beat shortened by the scene knob.
+    const Case cases[] = {{6, 0, 500}, {5, 0, 375}, {4, 0, 250}, {3, 0, 125},
+                          {2, 0, 62},  {1, 0, 125}, {1, 255, 1}, {1, 128, 125 - (124 * 128) / 255}};
+    for (const auto& c : cases)
+    {
+        SetHost(HOST_PARAM_SCN_KNOB_ROT, c.knob);
+        if (p->GetParamManager().GetHostParamInt(HOST_PARAM_ADD_FX_BEAT) != c.addFxBeat)
+            SetHost(HOST_PARAM_ADD_FX_BEAT, c.addFxBeat);
+        EXPECT_EQ(Frame()[CMD_ADD_FX_DELAY_MS], c.expected) << c.addFxBeat << " " << c.knob;
+    }
+}
+
+TEST_F(CommandBlock, SceneButtonsAndTypesSelectTheSceneFx)
+{
+    auto& m = p->GetParamManager();
+    SetHost(HOST_PARAM_SCN_ECHO, 1);
+    EXPECT_EQ(Frame()[CMD_SCENE_FX], 2);
+    m.SetInternalParamInt(INTERNAL_PARAM_SCN_ECHO_CUSTOM, 2, false);
+    EXPECT_EQ(Frame()[CMD_SCENE_FX], 12);        // the running effect switches type at once
+    m.SetDspCommandArray(HOST_PARAM_SCN_MOD, 0); // an off of another button leaves it
+    EXPECT_EQ(Frame()[CMD_SCENE_FX], 12);
+    m.SetInternalParamInt(INTERNAL_PARAM_SCN_ECHO_CUSTOM, 1, false);
+    m.SetInternalParamInt(INTERNAL_PARAM_SCN_MOD_CUSTOM, 2, false);
+    EXPECT_EQ(Frame()[CMD_SCENE_FX], 2);
+    SetHost(HOST_PARAM_SCN_ECHO, 0);
+    EXPECT_EQ(Frame()[CMD_SCENE_FX], 0);
+}
+
+TEST_F(CommandBlock, KnobZonesAndReleaseSelection)
+{
+    const std::pair<int, int> zones[] = {{0, 0},   {4, 0},   {5, 1},   {89, 1}, {90, 2},
+                                         {167, 2}, {168, 3}, {246, 3}, {247, 4}};
+    for (const auto& [rotation, zone] : zones)
+    {
+        if (p->GetParamManager().GetHostParamInt(HOST_PARAM_RYTM_KNOB_ROT) != rotation)
+            SetHost(HOST_PARAM_RYTM_KNOB_ROT, rotation);
+        EXPECT_EQ(Frame()[CMD_RYTM_KNOB_ZONE], zone) << rotation;
+    }
+    SetHost(HOST_PARAM_RLS_FX_SELECT, 1);
+    auto block = Frame();
+    EXPECT_EQ(block[CMD_RELEASE_FX_TYPE], 2);
+    EXPECT_EQ(block[CMD_RELEASE_CUSTOM], 2);
+    p->GetParamManager().SetInternalParamInt(INTERNAL_PARAM_RLS_FX3_CUSTOM, 7, false);
+    EXPECT_EQ(Frame()[CMD_RELEASE_CUSTOM], 2);
+}
+
+TEST_F(CommandBlock, ReleaseRequestStopsEveryVoiceAndMuteSilencesHits)
+{
+    RhythmFrameOutput rhythm;
+    rhythm.releaseRequestCount = 1;
+    rhythm.hitLevels = {10, 20, 30, 40, 50};
+    rhythm.halfBeat = rhythm.sixteenthBeat = true;
+    auto block = Frame(rhythm);
+    for (int v = 0; v < 5; ++v)
+    {
+        EXPECT_EQ(block[static_cast<size_t>(CMD_VOICE_TRIGGER + v)], kVoiceTriggerStop);
+        EXPECT_EQ(block[static_cast<size_t>(CMD_VOICE_HIT_LEVEL + v)], 10 * (v + 1));
+    }
+    EXPECT_EQ(block[CMD_BEAT_TICKS], (1 << 7) | 1);
+
+    p->GetParamManager().OnTransportStop(); // a stopped transport mutes the rhythm section
+    block = Frame(rhythm);
+    for (int v = 0; v < 5; ++v)
+        EXPECT_EQ(block[static_cast<size_t>(CMD_VOICE_HIT_LEVEL + v)], 0);
+}
+
+TEST_F(CommandBlock, ReleaseEndIsHandedOverOnceAndOnFallsAtLeast4msLater)
+{
+    SetHost(HOST_PARAM_RLS_ON, 1);
+    EXPECT_EQ(Frame()[CMD_RELEASE_ON], 1);
+    SetHost(HOST_PARAM_RLS_ON, 0);
+
+    const double releasedAt = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_EQ(Frame()[CMD_RELEASE_END], 1);
+    int endFrames = 0;
+    double fellAt = 0.0;
+    const bool fell = test::PumpUntil(
+        [&]
+        {
+            const auto block = Frame();
+            endFrames += block[CMD_RELEASE_END];
+            if (block[CMD_RELEASE_ON] == 0)
+                fellAt = juce::Time::getMillisecondCounterHiRes();
+            return block[CMD_RELEASE_ON] == 0;
+        },
+        2000.0);
+    ASSERT_TRUE(fell);
+    EXPECT_EQ(endFrames, 0);
+    EXPECT_GE(fellAt - releasedAt, 4.0);
+}
+
+TEST_F(CommandBlock, RepressRightAfterReleaseKeepsTheReleaseOn)
+{
+    SetHost(HOST_PARAM_RLS_ON, 1);
+    SetHost(HOST_PARAM_RLS_ON, 0);
+    EXPECT_EQ(Frame()[CMD_RELEASE_END], 1); // starts the 4 ms fall
+    SetHost(HOST_PARAM_RLS_ON, 1);          // pressed again at once
+    test::PumpFor(50.0);
+    const auto block = Frame();
+    EXPECT_EQ(block[CMD_RELEASE_ON], 1);
+    EXPECT_EQ(block[CMD_RELEASE_END], 0);
+}
+
+TEST_F(CommandBlock, ReleaseWrittenDuringTheCopyIsNotLost)
+{
+    // The copy takes the end word in one step; a release after it waits for the next frame.
+    SetHost(HOST_PARAM_RLS_ON, 1);
+    Frame();
+    SetHost(HOST_PARAM_RLS_ON, 0);
+    EXPECT_EQ(p->GetParamManager().GetCommandWord(CMD_RELEASE_END), 1);
+    EXPECT_EQ(Frame()[CMD_RELEASE_END], 1);
+    EXPECT_EQ(p->GetParamManager().GetCommandWord(CMD_RELEASE_END), 0);
+    SetHost(HOST_PARAM_RLS_ON, 1);
+    SetHost(HOST_PARAM_RLS_ON, 0);
+    EXPECT_EQ(Frame()[CMD_RELEASE_END], 1);
+}
+
+TEST_F(CommandBlock, RestoreMarkSurvivesBlocksThatStartDuringTheRestore)
+{
+    auto& m = p->GetParamManager();
+    p->prepareToPlay(48000.0, 64);
+    {
+        const ParamManager::ScopedRestore restore(m);
+        test::ProcessMono(*p, std::vector<float>(64, 0.0f), {64}); // a block while restoring
+        EXPECT_TRUE(m.IsRestoring());
+        SetHost(HOST_PARAM_SCN_NOISE, 1); // held back while restoring
+        EXPECT_EQ(m.GetCommandWord(CMD_SCENE_FX), 0);
+        EXPECT_EQ(m.GetDeferredScene(), 3);
+    }
+    EXPECT_TRUE(m.IsRestoring());
+    test::ProcessMono(*p, std::vector<float>(64, 0.0f), {64});
+    EXPECT_FALSE(m.IsRestoring());
+}
+
+TEST_F(CommandBlock, TransportStopHoldsBackNoiseAndStartRestoresItsType)
+{
+    struct Head : juce::AudioPlayHead
+    {
+        bool playing = true;
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm(120.0);
+            info.setIsPlaying(playing);
+            return info;
+        }
+    } head;
+    auto& m = p->GetParamManager();
+    p->setPlayHead(&head);
+    p->prepareToPlay(48000.0, 64);
+    const std::vector<float> silence(64, 0.0f);
+    test::ProcessMono(*p, silence, {64});
+    m.SetInternalParamInt(INTERNAL_PARAM_SCN_NOISE_CUSTOM, 3, false);
+    SetHost(HOST_PARAM_SCN_NOISE, 1);
+    EXPECT_EQ(m.GetCommandWord(CMD_SCENE_FX), 23);
+    head.playing = false;
+    test::ProcessMono(*p, silence, {64});
+    EXPECT_EQ(m.GetCommandWord(CMD_SCENE_FX), 0);
+    EXPECT_TRUE(m.IsRhythmMute());
+    head.playing = true;
+    test::ProcessMono(*p, silence, {64});
+    EXPECT_EQ(m.GetCommandWord(CMD_SCENE_FX), 23);
+    EXPECT_FALSE(m.IsRhythmMute());
+    p->setPlayHead(nullptr);
+}

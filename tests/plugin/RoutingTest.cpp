@@ -1,0 +1,351 @@
+// Plug-in-initiated changes as the wrappers see them: gestures and values in order, on the
+// message thread, with the related corrections; tempo follow; soft take-over; real-time safety.
+
+#include "AllocationCounter.h"
+#include "HostRecorder.h"
+#include "MessagePump.h"
+#include "ProcessorHarness.h"
+#include "RecordingEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+#include <thread>
+
+using namespace vornax;
+using test::Begin;
+using test::End;
+using test::HostEvent;
+using test::Value;
+
+namespace
+{
+float HostValue(const ParamManager& m, HostParamIndex_t i, int v)
+{
+    return static_cast<float>(v - m.GetHostParamMin(i)) /
+           static_cast<float>(m.GetHostParamMax(i) - m.GetHostParamMin(i));
+}
+
+struct TempoHead : juce::AudioPlayHead
+{
+    std::atomic<double> bpm{120.0};
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm(bpm.load());
+        info.setIsPlaying(true);
+        return info;
+    }
+};
+
+class Routing : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        p->addListener(&recorder);
+        p->GetParamManager().SetGuiEditor(editor.get());
+    }
+    void TearDown() override
+    {
+        p->GetParamManager().SetGuiEditor(nullptr);
+        p->removeListener(&recorder);
+    }
+
+    ParamManager& Model() { return p->GetParamManager(); }
+    void SetHost(HostParamIndex_t i, int v) { p->setParameter(i, HostValue(Model(), i, v)); }
+    std::vector<HostEvent> Deliver()
+    {
+        Model().DeliverHostRequests();
+        return recorder.Take();
+    }
+    float Hv(HostParamIndex_t i, int v) { return HostValue(Model(), i, v); }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    std::unique_ptr<PluginProcessor> p = test::MakeProcessor();
+    std::unique_ptr<test::RecordingEditor> editor = std::make_unique<test::RecordingEditor>();
+    test::ProcessorRecorder recorder;
+};
+} // namespace
+
+TEST_F(Routing, ScenePressSwitchesTheOtherSceneOffFirst)
+{
+    SetHost(HOST_PARAM_SCN_ECHO, 1);
+    juce::TextButton button("BtnReverbUp");
+    Model().SetParamNotifyFromGui(&button, COMPONENT_TYPE_GATE, HOST_PARAM_SCN_REVERB_UP);
+    EXPECT_TRUE(recorder.Copy().empty()); // delivered later, on the message thread
+    const std::vector<HostEvent> expected = {Begin(17), Value(17, 0.0f), Begin(20), Value(20, 1.0f)};
+    EXPECT_EQ(Deliver(), expected);
+    EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_SCN_ECHO), 0);
+    EXPECT_EQ(Model().GetCommandWord(CMD_SCENE_FX), 5);
+    EXPECT_TRUE(Model().IsGestureOpen(HOST_PARAM_SCN_REVERB_UP));
+}
+
+TEST_F(Routing, BpmPostWithAutoOnSwitchesAutoOffFirst)
+{
+    ASSERT_EQ(Model().GetHostParamInt(HOST_PARAM_AUTO), 1);
+    Model().PostMessageToHost(HOST_PARAM_INTERNAL_BPM, 13000, true);
+    const std::vector<HostEvent> expected = {Begin(0), Value(0, 0.0f), Begin(1),
+                                             Value(1, Hv(HOST_PARAM_INTERNAL_BPM, 13000))};
+    EXPECT_EQ(Deliver(), expected);
+    EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_AUTO), 0);
+    EXPECT_EQ(Model().GetCommandWord(CMD_BEAT_MS), static_cast<int>(60.0 / 130.0 * 1000.0));
+}
+
+TEST_F(Routing, DisplayedValueThatDiffersIsCorrectedAfterEndingItsGroup)
+{
+    Model().PostMessageToHost(HOST_PARAM_AUTO, 0, true);
+    Deliver();
+    SetHost(HOST_PARAM_INTERNAL_BPM, 12500);
+    editor->SetDisplayed(HOST_PARAM_INTERNAL_BPM, 12000);
+    Model().PostMessageToHost(HOST_PARAM_INTERNAL_BPM, 13000, true);
+    const std::vector<HostEvent> expected = {End(0), Begin(1), Value(1, Hv(HOST_PARAM_INTERNAL_BPM, 12000)),
+                                             Value(1, Hv(HOST_PARAM_INTERNAL_BPM, 13000))};
+    EXPECT_EQ(Deliver(), expected);
+}
+
+TEST_F(Routing, ReleaseEndsTheGroupsOfRhythmOverdubScenesAndItself)
+{
+    const int opened[] = {0, 1, 2, 3, 8, 12, 13, 15, 16, 25, 26, 28, 31};
+    for (int i : opened)
+        p->beginParameterChangeGesture(static_cast<HostParamIndex_t>(i));
+    p->beginParameterChangeGesture(HOST_PARAM_RYTM_ROLL); // already open: not begun twice
+    ASSERT_EQ(Deliver().size(), std::size(opened));
+
+    p->endParameterChangeGesture(HOST_PARAM_RLS_ON, true);
+    const std::vector<HostEvent> expected = {End(3), End(8), End(12), End(15), End(16), End(25), End(31)};
+    EXPECT_EQ(Deliver(), expected);
+    for (int i : {0, 1, 2, 13, 26, 28})
+        EXPECT_TRUE(Model().IsGestureOpen(static_cast<HostParamIndex_t>(i))) << i;
+}
+
+TEST_F(Routing, ValuesOutsideTheRangeNeverReachTheHost)
+{
+    Model().PostMessageToHost(HOST_PARAM_INTERNAL_BPM, 100000, true); // a BPM repeat past the top
+    Model().PostMessageToHost(HOST_PARAM_INTERNAL_BPM, 3999, true);
+    juce::Label typed("LblBpm", "123");
+    Model().SetParamNotifyFromGui(&typed, COMPONENT_TYPE_LABEL, HOST_PARAM_INTERNAL_BPM);
+    Model().PostMessageToHost(HOST_PARAM_RLS_FX_SELECT, 4, true);
+    Model().PostMessageToHost(HOST_PARAM_SCN_ECHO, PARAM_VALUE_NO_ACTION, true);
+    EXPECT_TRUE(Deliver().empty());
+    EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_AUTO), 1);
+    typed.setText("5000", juce::dontSendNotification);
+    Model().SetParamNotifyFromGui(&typed, COMPONENT_TYPE_LABEL, HOST_PARAM_INTERNAL_BPM);
+    Deliver();
+    EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_INTERNAL_BPM), 5000);
+}
+
+TEST_F(Routing, HostChangesReachTheEditorQueue)
+{
+    editor->Drain();
+    SetHost(HOST_PARAM_SCN_REVERB_UP, 1);
+    SetHost(HOST_PARAM_ADD_FX_BEAT, 3);
+    Model().SetInternalParamInt(INTERNAL_PARAM_RYTM_KICK_VOL, -2, true);
+    const auto entries = editor->Drain();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].id, GUI_MSG_FX_GROUP);
+    EXPECT_EQ(entries[0].index, HOST_PARAM_SCN_REVERB_UP);
+    EXPECT_EQ(entries[0].value, 5); // the scene section's active button
+    EXPECT_EQ(entries[1].id, GUI_MSG_HOST_PARAM);
+    EXPECT_EQ(entries[1].value, 3);
+    EXPECT_EQ(entries[2].id, GUI_MSG_INTERNAL_PARAM);
+    EXPECT_EQ(entries[2].value, -2);
+    EXPECT_EQ(Model().GetCommandWord(CMD_VOICE_VOLUME), 238);
+}
+
+TEST_F(Routing, KnobTakeOverCatchesOnlyWhenTheKnobPassesTheValue)
+{
+    struct Case
+    {
+        int previousByte, newByte;
+        bool caught;
+    };
+    // Parameter at 200: the knob must come within 4 of it, counting the path it swept.
+    const Case cases[] = {{10, 12, false},  {190, 198, true},  {190, 195, false}, {196, 198, true},
+                          {250, 204, true}, {255, 210, false}, {100, 255, true}};
+    for (const auto& c : cases)
+    {
+        for (auto i : {HOST_PARAM_RYTM_KNOB_ROT, HOST_PARAM_SCN_KNOB_ROT})
+        {
+            SetHost(i, 200);
+            Model().ResetTakeOverFlag();
+            Model().SetPreviousReportByte(i == HOST_PARAM_RYTM_KNOB_ROT ? 23 : 40,
+                                          static_cast<unsigned char>(c.previousByte));
+            Model().SetParamNotifyFromHid(i, c.newByte);
+            Deliver();
+            EXPECT_EQ(Model().GetHostParamInt(i), c.caught ? c.newByte : 200) << c.previousByte << "->" << c.newByte;
+            if (c.caught)
+            {
+                Model().SetParamNotifyFromHid(i, 20); // once caught, the knob leads
+                Deliver();
+                EXPECT_EQ(Model().GetHostParamInt(i), 20);
+            }
+        }
+    }
+    p->endParameterChangeGesture(HOST_PARAM_RYTM_KNOB_ROT, true);
+    p->endParameterChangeGesture(HOST_PARAM_SCN_KNOB_ROT, true);
+    Deliver();
+}
+
+TEST_F(Routing, TempoFollowPostsTheHostTempoAndClampsWithAutoOff)
+{
+    TempoHead head;
+    p->setPlayHead(&head);
+    p->prepareToPlay(48000.0, 64);
+    const std::vector<float> silence(64, 0.0f);
+
+    head.bpm = 128.0;
+    test::ProcessMono(*p, silence, {64});
+    EXPECT_TRUE(test::PumpUntil(
+        [&]
+        {
+            return Model().GetHostParamInt(HOST_PARAM_INTERNAL_BPM) == 12800;
+        },
+        1000));
+    std::vector<HostEvent> expected = {Begin(1), Value(1, Hv(HOST_PARAM_INTERNAL_BPM, 12800))};
+    EXPECT_EQ(recorder.Take(), expected);
+    EXPECT_EQ(Model().GetCommandWord(CMD_BEAT_MS), static_cast<int>(60.0 / 128.0 * 1000.0));
+
+    head.bpm = 30.0;
+    test::ProcessMono(*p, silence, {64});
+    EXPECT_TRUE(test::PumpUntil(
+        [&]
+        {
+            return Model().GetHostParamInt(HOST_PARAM_AUTO) == 0;
+        },
+        1000));
+    expected = {Begin(0), Value(0, 0.0f), Value(1, 0.0f)};
+    EXPECT_EQ(recorder.Take(), expected);
+    EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_INTERNAL_BPM), 4000);
+    p->setPlayHead(nullptr);
+}
+
+TEST_F(Routing, TempoRampIsCoalescedToItsLatestValue)
+{
+    TempoHead head;
+    p->setPlayHead(&head);
+    p->prepareToPlay(48000.0, 64);
+    const std::vector<float> silence(64, 0.0f);
+    for (int b = 0; b < 200; ++b)
+    {
+        head.bpm = 100.0 + b * 0.1;
+        test::ProcessMono(*p, silence, {64});
+    }
+    const auto events = Deliver();
+    const std::vector<HostEvent> expected = {Begin(1), Value(1, Hv(HOST_PARAM_INTERNAL_BPM, 11990))};
+    EXPECT_EQ(events, expected);
+    p->setPlayHead(nullptr);
+}
+
+TEST_F(Routing, RandomPostsFromEveryThreadStayBalancedOnTheMessageThread)
+{
+    TempoHead head;
+    p->setPlayHead(&head);
+    p->prepareToPlay(48000.0, 64);
+    std::atomic<bool> stop{false};
+
+    std::thread audio(
+        [&]
+        {
+            std::mt19937 random(1);
+            std::uniform_real_distribution<double> tempo(20.0, 1200.0);
+            const std::vector<float> silence(64, 0.0f);
+            while (!stop.load())
+            {
+                head.bpm = tempo(random);
+                test::ProcessMono(*p, silence, {64});
+            }
+        });
+    std::thread automation(
+        [&]
+        {
+            std::mt19937 random(2);
+            std::uniform_int_distribution<int> index(0, HOST_PARAM_NONE - 1);
+            std::uniform_real_distribution<float> value(0.0f, 1.0f);
+            while (!stop.load())
+            {
+                const auto i = static_cast<HostParamIndex_t>(index(random));
+                p->setParameter(i, value(random));
+                std::this_thread::yield();
+            }
+        });
+
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> index(0, HOST_PARAM_NONE - 1);
+    std::uniform_int_distribution<int> choice(0, 3);
+    for (int step = 0; step < 400; ++step)
+    {
+        const auto i = static_cast<HostParamIndex_t>(index(random));
+        const auto& m = Model();
+        std::uniform_int_distribution<int> value(m.GetHostParamMin(i), m.GetHostParamMax(i));
+        switch (choice(random))
+        {
+            case 0: Model().PostMessageToHost(i, value(random), true); break;
+            case 1: Model().SetParamNotifyFromHid(i, value(random)); break;
+            case 2: p->endParameterChangeGesture(i, true); break;
+            default: Model().PostMessageToHost(i, value(random), false); break;
+        }
+        test::PumpFor(1.0);
+    }
+    stop = true;
+    audio.join();
+    automation.join();
+    p->setPlayHead(nullptr);
+    Model().DeliverHostRequests();
+    for (int i = 0; i < HOST_PARAM_NONE; ++i)
+        p->endParameterChangeGesture(static_cast<HostParamIndex_t>(i), false);
+    Model().DeliverHostRequests();
+
+    const auto events = recorder.Take();
+    EXPECT_GT(events.size(), 100u);
+    EXPECT_TRUE(test::GesturesBalanced(events));
+    const auto messageThread = std::this_thread::get_id();
+    for (const auto& e : events)
+        ASSERT_EQ(e.thread, messageThread) << e;
+}
+
+TEST_F(Routing, DestructionEndsOpenGestures)
+{
+    Model().PostMessageToHost(HOST_PARAM_SCN_KNOB_ROT, 40, false);
+    Deliver();
+    p->beginParameterChangeGesture(HOST_PARAM_ADD_FX_ON); // never delivered: needs no end
+    TearDown();
+    test::ProcessorRecorder watcher;
+    p->addListener(&watcher);
+    p.reset();
+    const std::vector<HostEvent> expected = {End(HOST_PARAM_SCN_KNOB_ROT)};
+    EXPECT_EQ(watcher.Take(), expected);
+    p = test::MakeProcessor();
+    SetUp();
+}
+
+TEST_F(Routing, BlocksThatPostTempoAndLampsNeverAllocate)
+{
+    TempoHead head;
+    p->setPlayHead(&head);
+    p->prepareToPlay(48000.0, 64);
+    std::vector<float> input(64);
+    for (size_t k = 0; k < input.size(); ++k)
+        input[k] = 0.8f * std::sin(0.3f * static_cast<float>(k));
+    juce::AudioBuffer<float> block(2, 64);
+    juce::MidiBuffer midi;
+    test::ProcessMono(*p, std::vector<float>(64 * 40, 0.0f), {64}); // past priming
+    editor->Drain();
+    {
+        test::AllocationCounter counter;
+        for (int b = 0; b < 3000; ++b)
+        {
+            head.bpm = 90.0 + (b % 500) * 0.1;
+            block.copyFrom(0, 0, input.data(), 64);
+            block.copyFrom(1, 0, input.data(), 64);
+            p->processBlock(block, midi);
+            Model().PostMessageToGui(b % 40, b % 2, GUI_MSG_ILLUMINATION, "RTM_ILM");
+        }
+        EXPECT_EQ(counter.Count(), 0u);
+    }
+    EXPECT_GE(editor->posted.load(), 3000);
+    Deliver(); // the tempo ramp arrives as one post
+    EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_INTERNAL_BPM), 9000 + (2999 % 500) * 10);
+    p->setPlayHead(nullptr);
+}

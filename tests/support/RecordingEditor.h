@@ -1,0 +1,59 @@
+#pragma once
+
+// Stands in for the editor: queues every message as the editor does and reports what a screen
+// would show, from atomics.
+
+#include "EditorSink.h"
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+namespace vornax::test
+{
+class RecordingEditor : public EditorSink
+{
+public:
+    RecordingEditor()
+    {
+        for (auto& v : displayed)
+            v.store(PARAM_VALUE_NONE);
+    }
+
+    void PostQueue(int index, int value, const char* text, GuiMessageId_t kind) override
+    {
+        GuiQueueEntry entry;
+        entry.id = kind;
+        entry.index = index;
+        entry.value = value;
+        entry.SetText(text);
+        if (!queue.TryPush(entry))
+            dropped.fetch_add(1);
+        posted.fetch_add(1);
+    }
+
+    int GetDisplayedValueOfComp(HostParamIndex_t index) const override
+    {
+        return displayed[static_cast<size_t>(index)].load();
+    }
+
+    void SetDisplayed(HostParamIndex_t index, int value) { displayed[static_cast<size_t>(index)].store(value); }
+
+    /** Message thread: takes everything queued so far. */
+    std::vector<GuiQueueEntry> Drain()
+    {
+        std::vector<GuiQueueEntry> out;
+        GuiQueueEntry entry;
+        while (queue.TryPop(entry))
+            out.push_back(entry);
+        return out;
+    }
+
+    std::atomic<int> posted{0};
+    std::atomic<int> dropped{0};
+
+private:
+    GuiMessageQueue queue;
+    std::array<std::atomic<int>, HOST_PARAM_NONE> displayed;
+};
+} // namespace vornax::test
