@@ -1,5 +1,5 @@
-#include "core/PluginBase.h"
 #include "ReferenceBiquad.h"
+#include "core/PluginBase.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +45,8 @@ struct BlockCase
     bool inPlace;
 };
 
+void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
+
 class BiquadMatchesEquations : public ::testing::TestWithParam<BlockCase>
 {
 };
@@ -88,13 +90,15 @@ TEST_P(BiquadMatchesEquations, BitExactOverManyBlocks)
 const Coefs kPost = {{vornax::kPitchPostB[0], vornax::kPitchPostB[1], vornax::kPitchPostB[2]},
                      {vornax::kPitchPostA[0], vornax::kPitchPostA[1]}};
 
-INSTANTIATE_TEST_SUITE_P(Designs, BiquadMatchesEquations,
-                         ::testing::Values(BlockCase{"PostFilter32", kPost, kPost, 32, false},
-                                           BlockCase{"LowAndBand16", LowPass(300.0, 0.7), BandPass(2000.0, 8.0), 16,
-                                                     false},
-                                           BlockCase{"ResonantInPlace32", BandPass(100.0, 30.0), LowPass(40.0, 4.0),
-                                                     32, true}),
-                         [](const ::testing::TestParamInfo<BlockCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Designs, BiquadMatchesEquations,
+    ::testing::Values(BlockCase{"PostFilter32", kPost, kPost, 32, false},
+                      BlockCase{"LowAndBand16", LowPass(300.0, 0.7), BandPass(2000.0, 8.0), 16, false},
+                      BlockCase{"ResonantInPlace32", BandPass(100.0, 30.0), LowPass(40.0, 4.0), 32, true}),
+    [](const ::testing::TestParamInfo<BlockCase>& p)
+    {
+        return std::string(p.param.name);
+    });
 
 TEST(Biquad, SilentBlockFlushesTinyStateToZero)
 {

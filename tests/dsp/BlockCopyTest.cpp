@@ -68,23 +68,22 @@ TEST_P(BlockCopyMatchesNaive, SameBytesEverywhere)
     EXPECT_EQ(dst, refDst);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Transfers, BlockCopyMatchesNaive,
-    ::testing::Values(CopyCase{64, 4, 4, false, 0, 0, false},    // a stereo frame, contiguous
-                      CopyCase{32, 8, 4, false, 1, 3, false},    // one side out of interleaved pairs
-                      CopyCase{32, 4, 8, false, 0, 1, false},    // one side into interleaved pairs
-                      CopyCase{16, 8, 8, false, 0, 0, false},    // side to side
-                      CopyCase{40, 12, 4, false, 2, 0, false},   // any other stride
-                      CopyCase{1, 4, 4, false, 0, 5, false},     // a single element
-                      CopyCase{0, 4, 4, false, 0, 0, false},     // nothing
-                      CopyCase{65535, 4, 4, false, 0, 0, false}, // the largest count
-                      CopyCase{64, 4, 4, true, 3, 0, false},     // fill
-                      CopyCase{32, 0, 8, true, 0, 0, false},     // fill one side
-                      CopyCase{32, 4, 4, false, 10, 0, true},    // overlap, destination first
-                      CopyCase{32, 4, 4, false, 0, 3, true},     // overlap, source first: repeats
-                      CopyCase{32, 8, 4, false, 0, 4, true},     // strided overlap
-                      CopyCase{32, 4, 4, true, 7, 0, true},      // fill over its own source
-                      CopyCase{32, 0, 4, false, 2, 10, false})); // zero source stride without fill
+INSTANTIATE_TEST_SUITE_P(Transfers, BlockCopyMatchesNaive,
+                         ::testing::Values(CopyCase{64, 4, 4, false, 0, 0, false},  // a stereo frame, contiguous
+                                           CopyCase{32, 8, 4, false, 1, 3, false},  // one side out of interleaved pairs
+                                           CopyCase{32, 4, 8, false, 0, 1, false},  // one side into interleaved pairs
+                                           CopyCase{16, 8, 8, false, 0, 0, false},  // side to side
+                                           CopyCase{40, 12, 4, false, 2, 0, false}, // any other stride
+                                           CopyCase{1, 4, 4, false, 0, 5, false},   // a single element
+                                           CopyCase{0, 4, 4, false, 0, 0, false},   // nothing
+                                           CopyCase{65535, 4, 4, false, 0, 0, false}, // the largest count
+                                           CopyCase{64, 4, 4, true, 3, 0, false},     // fill
+                                           CopyCase{32, 0, 8, true, 0, 0, false},     // fill one side
+                                           CopyCase{32, 4, 4, false, 10, 0, true},    // overlap, destination first
+                                           CopyCase{32, 4, 4, false, 0, 3, true},     // overlap, source first: repeats
+                                           CopyCase{32, 8, 4, false, 0, 4, true},     // strided overlap
+                                           CopyCase{32, 4, 4, true, 7, 0, true},      // fill over its own source
+                                           CopyCase{32, 0, 4, false, 2, 10, false})); // zero source stride without fill
 
 TEST(BlockCopy, OptionBitsOtherThanFillHaveNoEffect)
 {
