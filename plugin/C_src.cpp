@@ -82,21 +82,65 @@ int C_src::MaxOutputFor(int n) const
 
 void C_src::Emit(float* out, int* produced)
 {
-    while (firstTap[static_cast<size_t>(phase)] + kHalfTaps - base + kTaps <= fill)
+    // Outputs are computed in groups of kLanes independent sums, so their dependency chains
+    // overlap; each sum still runs from tap 0 upwards, so the results are those of one at a time.
+    int histories[kLanes];
+    int phases[kLanes];
+    for (;;)
     {
-        const float* taps = history + firstTap[static_cast<size_t>(phase)] + kHalfTaps - base;
-        const float* c = PhaseCoefficients(phase);
-        float acc = 0.0f;
-        for (int k = 0; k < kTaps; ++k)
-            acc += c[k] * taps[k];
-        out[(*produced)++] = acc;
-
-        if (++phase == numPhases)
+        int lanes = 0;
+        int p = phase;
+        int b = base;
+        while (lanes < kLanes)
         {
-            phase = 0;
-            base -= inStep;
+            const int first = firstTap[static_cast<size_t>(p)] + kHalfTaps - b;
+            if (first + kTaps > fill)
+                break;
+            histories[lanes] = first;
+            phases[lanes++] = p;
+            if (++p == numPhases)
+            {
+                p = 0;
+                b -= inStep;
+            }
         }
+        if (lanes == 0)
+            return;
+
+        float acc[kLanes] = {};
+        if (lanes == kLanes)
+            AccumulateLanes(histories, phases, acc);
+        else
+            for (int lane = 0; lane < lanes; ++lane)
+                acc[lane] = Accumulate(history + histories[lane], PhaseCoefficients(phases[lane]));
+
+        for (int lane = 0; lane < lanes; ++lane)
+            out[(*produced)++] = acc[lane];
+        phase = p;
+        base = b;
     }
+}
+
+float C_src::Accumulate(const float* taps, const float* c)
+{
+    float acc = 0.0f;
+    for (int k = 0; k < kTaps; ++k)
+        acc += c[k] * taps[k];
+    return acc;
+}
+
+void C_src::AccumulateLanes(const int* histories, const int* phases, float* acc) const
+{
+    const float* h[kLanes];
+    const float* c[kLanes];
+    for (int lane = 0; lane < kLanes; ++lane)
+    {
+        h[lane] = history + histories[lane];
+        c[lane] = PhaseCoefficients(phases[lane]);
+    }
+    for (int k = 0; k < kTaps; ++k)
+        for (int lane = 0; lane < kLanes; ++lane)
+            acc[lane] += c[lane][k] * h[lane][k];
 }
 
 void C_src::Convert(int n, const float* in, float* out, int* produced)

@@ -45,7 +45,11 @@ public:
     int MaxOutputFor(int n) const;
 
 private:
+    static constexpr int kLanes = 4;
+
     void Emit(float* out, int* produced);
+    static float Accumulate(const float* taps, const float* coefficients);
+    void AccumulateLanes(const int* histories, const int* phases, float* acc) const;
     const float* PhaseCoefficients(int p) const { return coefficients.data() + p * kTaps; }
 
     int inRate = 0;

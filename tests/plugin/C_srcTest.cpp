@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(RefusalSet, C_srcRates,
                                            RateCase{11025, 48000, false}, RateCase{0, 48000, false},
                                            RateCase{48000, 0, false}, RateCase{-100, 48000, false}));
 
-std::vector<float> Run(C_src& src, const std::vector<float>& in, int chunk)
+std::vector<float> Stream(C_src& src, const std::vector<float>& in, int chunk)
 {
     std::vector<float> out;
     std::vector<float> buffer(static_cast<size_t>(src.MaxOutputFor(chunk)));
@@ -129,7 +129,7 @@ TEST(C_src, EqualRatesDelayBy14SamplesWithUnityDcGain)
     ASSERT_EQ(src.Init(48000, 48000, 0.9f), 1);
     std::vector<float> impulse(200, 0.0f);
     impulse[0] = 1.0f;
-    const auto response = Run(src, impulse, 64);
+    const auto response = Stream(src, impulse, 64);
     ASSERT_EQ(response.size(), impulse.size());
     const auto peak = std::max_element(response.begin(), response.end()) - response.begin();
     EXPECT_EQ(peak, 14);
@@ -147,7 +147,7 @@ TEST(C_src, OneSampleAfterClearGivesOneOutput)
     C_src src;
     ASSERT_EQ(src.Init(48000, 48000, 0.9f), 1);
     std::vector<float> noise(500, 0.3f);
-    Run(src, noise, 97);
+    Stream(src, noise, 97);
     src.Clear();
     float in = 1.0f, out[4] = {};
     int produced = 0;
@@ -158,7 +158,7 @@ TEST(C_src, OneSampleAfterClearGivesOneOutput)
     impulse[0] = 1.0f;
     C_src fresh;
     fresh.Init(48000, 48000, 0.9f);
-    const auto reference = Run(fresh, impulse, 29);
+    const auto reference = Stream(fresh, impulse, 29);
     EXPECT_FLOAT_EQ(out[0], reference[0]);
 }
 
@@ -169,9 +169,23 @@ TEST(C_src, RoundTrip44k1To48kAndBackKeepsFrequencyAndLevel)
     C_src up, down;
     ASSERT_EQ(up.Init(44100, 48000, 0.9f), 1);
     ASSERT_EQ(down.Init(48000, 44100, 0.9f), 1);
-    const auto mid = Run(up, in, 512);
+    const auto mid = Stream(up, in, 512);
     EXPECT_NEAR(ZeroCrossingFrequency(mid, 48000.0, 1000), f, 0.05);
-    const auto back = Run(down, mid, 557);
+    const auto back = Stream(down, mid, 557);
     EXPECT_NEAR(ZeroCrossingFrequency(back, 44100.0, 1000), f, 0.05);
     EXPECT_NEAR(Rms(back, 1000), Rms(in, 1000), 0.01 * Rms(in, 1000));
+}
+
+TEST(C_src, ResultsDoNotDependOnHowTheInputIsCut)
+{
+    // One sample per call computes every output on its own; long calls compute them in groups.
+    for (const auto& rates :
+         {std::pair{44100, 48000}, std::pair{48000, 44100}, std::pair{48000, 48000}, std::pair{96000, 48000}})
+    {
+        C_src a, b;
+        ASSERT_EQ(a.Init(rates.first, rates.second, 0.9f), 1);
+        ASSERT_EQ(b.Init(rates.first, rates.second, 0.9f), 1);
+        const auto in = Sine(997.0, rates.first, 20000);
+        EXPECT_EQ(Stream(a, in, 1), Stream(b, in, 4096)) << rates.first << " -> " << rates.second;
+    }
 }

@@ -1,0 +1,173 @@
+#include "ParamManager.h"
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class ParamModel : public ::testing::Test
+{
+protected:
+    juce::ScopedJuceInitialiser_GUI juce;
+    PluginProcessor processor;
+    ParamManager& model = processor.GetParamManager();
+
+    juce::AudioProcessorParameter& Param(int i) { return *processor.getParameters()[i]; }
+};
+
+struct HostRow
+{
+    HostParamIndex_t index;
+    const char* name;
+    int min, max, defaultValue;
+    const char* defaultText;
+};
+
+// The host parameters in index order, as the host sees them after construction.
+const HostRow kHostRows[] = {
+    {HOST_PARAM_AUTO, "Auto", 0, 1, 1, "ON"},
+    {HOST_PARAM_INTERNAL_BPM, "InternalBpm", 4000, 99999, 12000, "8%"},
+    {HOST_PARAM_SIGNAL_FLOW, "SignalFlow", 0, 1, 1, "100%"},
+    {HOST_PARAM_RYTM_ROLL, "RytmRoll", 0, 1, 0, "OFF"},
+    {HOST_PARAM_RYTM_TRANS, "RytmTrans", 0, 1, 0, "OFF"},
+    {HOST_PARAM_RYTM_ADD, "RytmAdd", 0, 1, 0, "OFF"},
+    {HOST_PARAM_RYTM_REV_DELAY, "RytmRevDelay", 0, 1, 0, "OFF"},
+    {HOST_PARAM_RYTM_OFFSET, "RytmOffset", 0, 1, 0, "OFF"},
+    {HOST_PARAM_RYTM_KICK, "RytmKick", 0, 1, 0, "OFF"},
+    {HOST_PARAM_RYTM_SNARE, "RytmSnare", 0, 1, 0, "OFF"},
+    {HOST_PARAM_RYTM_CLAP, "RytmClap", 0, 1, 0, "OFF"},
+    {HOST_PARAM_RYTM_HIHAT, "RytmHihat", 0, 1, 0, "OFF"},
+    {HOST_PARAM_RYTM_CYMBAL, "RytmCymbal", 0, 1, 0, "OFF"},
+    {HOST_PARAM_RYTM_KNOB_ROT, "RytmKnobRot", 0, 255, 0, "0%"},
+    {HOST_PARAM_RYTM_KNOB_PUSH, "RytmKnobPush", 0, 255, 0, "0%"},
+    {HOST_PARAM_OVERDUB, "Overdub", 0, 6, 0, "0%"},
+    {HOST_PARAM_SCN_MOD, "ScnMod", 0, 1, 0, "OFF"},
+    {HOST_PARAM_SCN_ECHO, "ScnEcho", 0, 1, 0, "OFF"},
+    {HOST_PARAM_SCN_NOISE, "ScnNoise", 0, 1, 0, "OFF"},
+    {HOST_PARAM_SCN_SPIRAL_UP, "ScnSpiralUp", 0, 1, 0, "OFF"},
+    {HOST_PARAM_SCN_REVERB_UP, "ScnReverbUp", 0, 1, 0, "OFF"},
+    {HOST_PARAM_SCN_HPF, "ScnHpf", 0, 1, 0, "OFF"},
+    {HOST_PARAM_SCN_LPF, "ScnLpf", 0, 1, 0, "OFF"},
+    {HOST_PARAM_SCN_ZIP, "ScnZip", 0, 1, 0, "OFF"},
+    {HOST_PARAM_SCN_SPIRAL_DOWN, "ScnSpiralDown", 0, 1, 0, "OFF"},
+    {HOST_PARAM_SCN_REVERB_DOWN, "ScnReverbDown", 0, 1, 0, "OFF"},
+    {HOST_PARAM_SCN_KNOB_ROT, "ScnKnobRot", 0, 255, 0, "0%"},
+    {HOST_PARAM_SCN_KNOB_PUSH, "ScnKnobPush", 0, 255, 0, "0%"},
+    {HOST_PARAM_ADD_FX_BEAT, "AddFxBeat", 1, 6, 6, "100%"},
+    {HOST_PARAM_ADD_FX_ON, "AddFxOn", 0, 1, 0, "OFF"},
+    {HOST_PARAM_RLS_FX_SELECT, "RlsFxSelect", 1, 3, 2, "50%"},
+    {HOST_PARAM_RLS_ON, "RlsOn", 0, 1, 0, "OFF"},
+};
+} // namespace
+
+TEST_F(ParamModel, EveryHostRowThroughTheHostInterface)
+{
+    ASSERT_EQ(processor.getParameters().size(), HOST_PARAM_NONE);
+    for (const auto& row : kHostRows)
+    {
+        SCOPED_TRACE(row.name);
+        auto& p = Param(row.index);
+        EXPECT_EQ(p.getName(64), row.name);
+        EXPECT_EQ(model.GetHostParamMin(row.index), row.min);
+        EXPECT_EQ(model.GetHostParamMax(row.index), row.max);
+        EXPECT_EQ(model.GetHostParamInt(row.index), row.defaultValue);
+        EXPECT_FLOAT_EQ(p.getValue(), float(row.defaultValue - row.min) / float(row.max - row.min));
+        EXPECT_EQ(p.getCurrentValueAsText(), row.defaultText);
+        EXPECT_EQ(p.getDefaultValue(), 0.0f);
+        EXPECT_EQ(p.getNumSteps(), juce::AudioProcessor::getDefaultNumParameterSteps());
+    }
+}
+
+TEST_F(ParamModel, InternalBpmScalingRoundTrips)
+{
+    auto& bpm = Param(HOST_PARAM_INTERNAL_BPM);
+    bpm.setValue(0.0f);
+    EXPECT_EQ(model.GetHostParamInt(HOST_PARAM_INTERNAL_BPM), 4000);
+    bpm.setValue(1.0f);
+    EXPECT_EQ(model.GetHostParamInt(HOST_PARAM_INTERNAL_BPM), 99999);
+    const auto& element = model.GetHostParamElement(HOST_PARAM_INTERNAL_BPM);
+    bpm.setValue(element.ConvertIntToHostScaling(12000));
+    EXPECT_EQ(model.GetHostParamInt(HOST_PARAM_INTERNAL_BPM), 12000);
+    // Every integer value survives the trip through the host view.
+    for (int v = 4000; v <= 99999; v += 97)
+        ASSERT_EQ(element.ConvertHostToIntScaling(element.ConvertIntToHostScaling(v)), v);
+}
+
+TEST_F(ParamModel, TextsOfValues)
+{
+    struct Case
+    {
+        HostParamIndex_t index;
+        int value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {HOST_PARAM_INTERNAL_BPM, 12000, "8%"},
+        {HOST_PARAM_RYTM_KNOB_ROT, 128, "50%"},
+        {HOST_PARAM_ADD_FX_BEAT, 6, "100%"},
+        {HOST_PARAM_OVERDUB, 3, "50%"},
+        {HOST_PARAM_AUTO, 1, "ON"},
+        {HOST_PARAM_RLS_ON, 0, "OFF"},
+        {HOST_PARAM_RLS_ON, 1, "ON"},
+        {HOST_PARAM_RYTM_KNOB_ROT, 255, "100%"},
+        {HOST_PARAM_RYTM_KNOB_ROT, 2, "0%"},
+    };
+    for (const auto& c : cases)
+    {
+        const auto& element = model.GetHostParamElement(c.index);
+        auto& p = Param(c.index);
+        EXPECT_EQ(p.getText(element.ConvertIntToHostScaling(c.value), 64), c.text) << c.index << " " << c.value;
+        p.setValue(element.ConvertIntToHostScaling(c.value));
+        EXPECT_EQ(model.GetHostParamInt(c.index), c.value);
+        EXPECT_EQ(p.getCurrentValueAsText(), c.text);
+        EXPECT_EQ(processor.getParameterText(c.index), c.text);
+    }
+}
+
+TEST_F(ParamModel, ValuesOutsideTheRangeAreIgnored)
+{
+    Param(HOST_PARAM_RYTM_KNOB_ROT).setValue(1.5f);
+    EXPECT_EQ(model.GetHostParamInt(HOST_PARAM_RYTM_KNOB_ROT), 0);
+    Param(HOST_PARAM_ADD_FX_BEAT).setValue(-0.5f);
+    EXPECT_EQ(model.GetHostParamInt(HOST_PARAM_ADD_FX_BEAT), 6);
+}
+
+TEST_F(ParamModel, FreshInternalParametersAndSavedCounts)
+{
+    for (int i = 0; i < INTERNAL_PARAM_NONE; ++i)
+    {
+        const auto index = static_cast<InternalParamIndex_t>(i);
+        int expected = 0;
+        if (i == INTERNAL_PARAM_LINK)
+            expected = 2;
+        else if (i >= INTERNAL_PARAM_RYTM_KICK_CUSTOM && i <= INTERNAL_PARAM_RYTM_CLAP_CUSTOM)
+            expected = 2;
+        else if (i == INTERNAL_PARAM_RYTM_HIHAT_CUSTOM || i == INTERNAL_PARAM_RYTM_CYMBAL_CUSTOM)
+            expected = 1;
+        else if (i >= INTERNAL_PARAM_SCN_MOD_CUSTOM && i <= INTERNAL_PARAM_SCN_REVERB_DOWN_CUSTOM)
+            expected = 1;
+        else if (i >= INTERNAL_PARAM_RLS_FX1_CUSTOM)
+            expected = 3;
+        EXPECT_EQ(model.GetInternalParamInt(index), expected) << gInternalParaTable[i].name;
+        EXPECT_EQ(model.GetInternalParamMin(index), gInternalParaTable[i].min);
+        EXPECT_EQ(model.GetInternalParamMax(index), gInternalParaTable[i].max);
+    }
+    EXPECT_EQ(model.GetInternalParamMin(INTERNAL_PARAM_NUDGE), -99);
+    EXPECT_EQ(model.GetInternalParamMax(INTERNAL_PARAM_RLS_FX2_CUSTOM), 8);
+    EXPECT_EQ(model.GetSavedHostCount(), 31);
+    EXPECT_EQ(model.GetSavedInternalCount(), 28);
+}
+
+TEST(ParamTables, VolumeAndVoiceTypeMaps)
+{
+    using namespace ParamTables;
+    EXPECT_EQ(CommonOscVolume[-9 + kCommonOscVolumeOffset], 16);
+    EXPECT_EQ(CommonOscVolume[0 + kCommonOscVolumeOffset], 127);
+    EXPECT_EQ(CommonOscVolume[3 + kCommonOscVolumeOffset], 255);
+    EXPECT_EQ(NoiseVolume[-8 + kNoiseVolumeOffset], 0);
+    EXPECT_EQ(NoiseVolume[0 + kNoiseVolumeOffset], 40);
+    EXPECT_EQ(NoiseVolume[16 + kNoiseVolumeOffset], 200);
+    const int expected[] = {1, 1, 0, 2, 4, 3, 5, 1}; // types 0..7
+    for (int type = 0; type <= 7; ++type)
+        EXPECT_EQ(MapVoiceType(type), expected[type]) << type;
+}
