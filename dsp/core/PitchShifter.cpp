@@ -209,6 +209,7 @@ float MixHeads(float* mainL, float* mainR, const float* secondL, const float* se
     }
     return x;
 }
+
 /** Copies pairs pairs of the channel's ring, from the window start around position on, into
     pitchFetch, continuing at the ring start when the ring end is reached. */
 void FetchWindow(PluginBase& e, unsigned short channel, const float* position, int pairs)
@@ -238,7 +239,6 @@ void CheckWindow(PluginBase& e, int lastRead)
     if (!inside)
         ++e.pitchWindowFaults;
 }
-
 } // namespace
 
 void PluginBase::InitPitchShifter(float* ringDefault, float* ringAux, float* historyRing)
