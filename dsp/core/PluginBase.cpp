@@ -38,8 +38,7 @@ void PluginBase::InitBuffer()
 
     sampleCopyRequest = 1;
 
-    // Pitch channels: their reset points the rings at pitchRingDefault, channel 3 at
-    // pitchRingAux, and channels 0 and 1 at sceneInputHistory.
+    InitPitchShifter(delayMemory.pitchRingDefault, delayMemory.pitchRingAux, delayMemory.sceneInputHistory);
 
     InitRytmfxSubprocGVariable();
     InitRytmfxLibraryGVariable();

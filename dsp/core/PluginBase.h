@@ -1,7 +1,9 @@
 #pragma once
 
+#include "BlockCopy.h"
 #include "CommandBlock.h"
 #include "DelayMemory.h"
+#include "PitchShifter.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -53,6 +55,22 @@ public:
     void InitScnfxEchoGVariable();
     void InitScnfxReverbGVariable();
     void InitRelfxGVariable();
+
+    // --- Shared DSP primitives (dsp/core/BlockCopy, Biquad, PitchShifter) -----------------------
+
+    /** Two channels of transposed direct form II biquad in double precision: b points to b0, b1,
+        b2, a to a1, a2; state to four floats (channel 1 then channel 2). y may equal x. */
+    static void DSPF_sp_biquad2_sa(const float* x1, const float* b1, const float* a1, float* y1, const float* x2,
+                                   const float* b2, const float* a2, float* y2, float* state, int n);
+    /** Puts every pitch channel on its reset ring (channels 0 and 1 on the history ring, 3 on
+        the auxiliary ring, the others on the default ring) and clears all pitch state. */
+    void InitPitchShifter(float* ringDefault, float* ringAux, float* historyRing);
+    /** Fills pitchFetch with the long (PitchSdRead) or short (PitchSdRead2) window around a
+        position of the channel's ring. */
+    void PitchSdRead(unsigned short channel, float* position);
+    void PitchSdRead2(unsigned short channel, float* position);
+    /** Shifts one frame of the channel into pitchOutL and pitchOutR. */
+    void Pitch1Fx(short channel);
 
     // --- Release FX (dsp/core/Relfx*.cpp) -------------------------------------------------------
 
@@ -151,6 +169,22 @@ public:
     std::int16_t sampleCopyRequest;
     /** The engine's command block (inside sharedArea); the processor writes it every frame. */
     unsigned short* cmdBlock;
+
+    // --- Shared DSP primitives state ----------------------------------------------------------
+
+    PitchChannel pitchChannels[vornax::kPitchChannelCount];
+    /** 0: the head reads faster than real time; 1: at or slower than real time. */
+    std::int16_t pitchDirection;
+    /** Channel 4's signed rate, written by its owner before each call. */
+    float pitchRate4;
+    PitchSwitchParams pitchSwitch;
+    float pitchFetch[2 * vornax::kPitchFetchPairs];
+    /** Pairs of pitchFetch filled by the last fetch, and the reads that fell outside them. */
+    int pitchFetchCount;
+    std::uint32_t pitchWindowFaults;
+    float pitchOutL[vornax::kPitchBlock];
+    float pitchOutR[vornax::kPitchBlock];
+    BlockCopyParams blockCopyParams;
 
     // --- Release FX state ------------------------------------------------------------------------
 

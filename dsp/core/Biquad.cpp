@@ -1,0 +1,87 @@
+#include "PluginBase.h"
+
+#include <cmath>
+
+namespace
+{
+/** Below this magnitude a block counts as silent and the decaying state is flushed, so that a
+    filter ringing out never runs into denormal numbers. */
+constexpr float kSilence = 1e-37f;
+constexpr double kSilenceState = kSilence;
+
+struct Section
+{
+    double b0, b1, b2, a1, a2;
+    double s0, s1;
+
+    Section(const float* b, const float* a, const float* state)
+        : b0(b[0]), b1(b[1]), b2(b[2]), a1(a[0]), a2(a[1]), s0(state[0]), s1(state[1])
+    {
+    }
+
+    /** Transposed direct form II. */
+    double Tick(double x)
+    {
+        const double y = b0 * x + s0;
+        s0 = b1 * x - a1 * y + s1;
+        s1 = b2 * x - a2 * y;
+        return y;
+    }
+
+    /** The same with the input taken as 0 and a tiny state flushed first. */
+    double TickSilent()
+    {
+        if (std::fabs(s0) < kSilenceState)
+            s0 = 0.0;
+        const double y = s0;
+        s0 = (std::fabs(s1) < kSilenceState ? 0.0 : s1) - a1 * y;
+        s1 = -a2 * y;
+        return y;
+    }
+
+    /** A state that is no longer finite (NaN or infinite input) would stay so for ever. */
+    void Store(float* state) const
+    {
+        const auto f0 = static_cast<float>(s0);
+        const auto f1 = static_cast<float>(s1);
+        const bool finite = std::isfinite(f0) && std::isfinite(f1);
+        state[0] = finite ? f0 : 0.0f;
+        state[1] = finite ? f1 : 0.0f;
+    }
+};
+
+bool IsSilent(const float* x, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (!(std::fabs(x[i]) < kSilence))
+            return false;
+    return true;
+}
+} // namespace
+
+void PluginBase::DSPF_sp_biquad2_sa(const float* x1, const float* b1, const float* a1, float* y1, const float* x2,
+                                    const float* b2, const float* a2, float* y2, float* state, int n)
+{
+    Section one(b1, a1, state);
+    Section two(b2, a2, state + 2);
+    if (IsSilent(x1, n) && IsSilent(x2, n))
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            y1[i] = static_cast<float>(one.TickSilent());
+            y2[i] = static_cast<float>(two.TickSilent());
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const double in1 = x1[i];
+            const double in2 = x2[i];
+            y1[i] = static_cast<float>(one.Tick(in1));
+            y2[i] = static_cast<float>(two.Tick(in2));
+        }
+    }
+    one.Store(state);
+    two.Store(state + 2);
+}
