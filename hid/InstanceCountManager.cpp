@@ -33,8 +33,7 @@ FileCheck CheckLibraryFile(const juce::String& path)
     return FileCheck::Safe;
 }
 
-template <typename Function>
-bool Resolve(void* handle, const char* name, Function& out)
+template <typename Function> bool Resolve(void* handle, const char* name, Function& out)
 {
     out = reinterpret_cast<Function>(::dlsym(handle, name));
     return out != nullptr;

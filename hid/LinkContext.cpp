@@ -22,7 +22,9 @@ LinkContext& LinkContext::ForThisImage()
         ImageContext()
         {
             makeBackend = []
-            { return std::make_unique<vornax::platform::LinuxHidBackend>(VORNAX_HID_OUTPUT_REPORT_ID_PREFIX != 0); };
+            {
+                return std::make_unique<vornax::platform::LinuxHidBackend>(VORNAX_HID_OUTPUT_REPORT_ID_PREFIX != 0);
+            };
             runLoop = &messageLoop;
             enumerateEveryTurns = kEnumerateEveryTurns;
             counterLibraryPath = VORNAX_INSTANCE_COUNTER_PATH;

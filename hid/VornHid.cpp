@@ -214,7 +214,11 @@ void VornHid::StopTimerIfRunning(int timerId)
 
 void VornHid::NotifyConnection(bool connected)
 {
-    connectListeners.call([connected](ListenerForConnect& l) { l.NotifyHidConnectionState(connected); });
+    connectListeners.call(
+        [connected](ListenerForConnect& l)
+        {
+            l.NotifyHidConnectionState(connected);
+        });
 }
 
 void VornHid::removalCallBack()
@@ -232,5 +236,9 @@ void VornHid::matchingCallBack()
 void VornHid::inputCallBack(int)
 {
     inputReport = hidCtrl->GetLastReport();
-    receiveListeners.call([this](ListenerForReceive& l) { l.NotifyHidHostInData(inputReport.data()); });
+    receiveListeners.call(
+        [this](ListenerForReceive& l)
+        {
+            l.NotifyHidHostInData(inputReport.data());
+        });
 }

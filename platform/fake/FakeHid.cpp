@@ -116,8 +116,7 @@ void FakeHidUnit::ReleaseHeldAnswers()
     held.clear();
 }
 
-std::shared_ptr<FakeHidUnit> FakeHidBus::Plug(const std::string& path, std::uint16_t vendorId,
-                                              std::uint16_t productId)
+std::shared_ptr<FakeHidUnit> FakeHidBus::Plug(const std::string& path, std::uint16_t vendorId, std::uint16_t productId)
 {
     Unplug(path);
     auto unit = std::make_shared<FakeHidUnit>(path, vendorId, productId);

@@ -23,10 +23,10 @@ class FakeHidUnit
 public:
     enum class Answer
     {
-        Ignore,      // never answers
-        Once,        // answers each request at once
-        Twice,       // answers each request twice
-        Hold         // keeps the answers until ReleaseHeldAnswers (a late answer)
+        Ignore, // never answers
+        Once,   // answers each request at once
+        Twice,  // answers each request twice
+        Hold    // keeps the answers until ReleaseHeldAnswers (a late answer)
     };
 
     static constexpr unsigned char kColourRequest = 2;

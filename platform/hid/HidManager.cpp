@@ -26,9 +26,7 @@ struct HidManagedDevice
 };
 
 HidManager::HidManager(std::unique_ptr<HidBackend> b, int enumerateEveryTurns)
-    : backend(std::move(b))
-    , enumerateEvery(std::max(1, enumerateEveryTurns))
-    , turnsUntilScan(enumerateEvery)
+    : backend(std::move(b)), enumerateEvery(std::max(1, enumerateEveryTurns)), turnsUntilScan(enumerateEvery)
 {
 }
 
@@ -43,7 +41,10 @@ void HidManager::BuildDeviceList()
     Rescan();
     deviceList = devices;
     std::sort(deviceList.begin(), deviceList.end(),
-              [](const DevicePtr& a, const DevicePtr& b) { return a->info.path < b->info.path; });
+              [](const DevicePtr& a, const DevicePtr& b)
+              {
+                  return a->info.path < b->info.path;
+              });
 }
 
 HidDeviceRef HidManager::GetFirstDevice() const { return deviceList.empty() ? nullptr : deviceList.front().get(); }
@@ -51,7 +52,10 @@ HidDeviceRef HidManager::GetFirstDevice() const { return deviceList.empty() ? nu
 HidDeviceRef HidManager::GetNextDevice(HidDeviceRef previous) const
 {
     auto it = std::find_if(deviceList.begin(), deviceList.end(),
-                           [previous](const DevicePtr& d) { return d.get() == previous; });
+                           [previous](const DevicePtr& d)
+                           {
+                               return d.get() == previous;
+                           });
     if (it == deviceList.end() || ++it == deviceList.end())
         return nullptr;
     return it->get();
@@ -169,7 +173,10 @@ void HidManager::Rescan()
         if (!present.insert(info.path).second)
             continue;
         const bool known = std::any_of(devices.begin(), devices.end(),
-                                       [&info](const DevicePtr& d) { return d->info.path == info.path; });
+                                       [&info](const DevicePtr& d)
+                                       {
+                                           return d->info.path == info.path;
+                                       });
         if (!known)
         {
             auto d = std::make_shared<HidManagedDevice>();

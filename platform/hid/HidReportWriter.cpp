@@ -5,7 +5,11 @@ namespace vornax::platform
 HidReportWriter::HidReportWriter(WriteFunction w, std::size_t cap)
     : write(std::move(w))
     , capacity(cap)
-    , thread([this] { Run(); })
+    , thread(
+          [this]
+          {
+              Run();
+          })
 {
 }
 
@@ -39,7 +43,11 @@ void HidReportWriter::Run()
     std::unique_lock<std::mutex> lock(mutex);
     for (;;)
     {
-        wake.wait(lock, [this] { return stopping || !queue.empty(); });
+        wake.wait(lock,
+                  [this]
+                  {
+                      return stopping || !queue.empty();
+                  });
         if (stopping)
             return;
         auto report = std::move(queue.front());

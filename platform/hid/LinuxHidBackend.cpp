@@ -26,9 +26,12 @@ public:
         : reader(std::move(readHandle))
         , writerHandle(std::move(writeHandle))
         , prefix(reportIdPrefix)
-        , writer([h = writerHandle.get()](const std::vector<unsigned char>& r)
-                 { return hid_write(h, r.data(), r.size()) == static_cast<int>(r.size()); },
-                 kWriteQueueCapacity)
+        , writer(
+              [h = writerHandle.get()](const std::vector<unsigned char>& r)
+              {
+                  return hid_write(h, r.data(), r.size()) == static_cast<int>(r.size());
+              },
+              kWriteQueueCapacity)
     {
     }
 

@@ -50,7 +50,7 @@ TEST_F(HidCtrlTest, AUnitPresentAtCreationIsHeldWithoutAMatchingCallback)
 TEST_F(HidCtrlTest, ALaterUnitGivesOneMatchingAndASecondUnitIsIgnored)
 {
     bus->Plug("/dev/hidraw1", 0x0001, HidUtil::HidDeviceType[1]); // wrong vendor
-    bus->Plug("/dev/hidraw2", HidUtil::kVendorId, 0x7777);      // wrong product
+    bus->Plug("/dev/hidraw2", HidUtil::kVendorId, 0x7777);        // wrong product
     EXPECT_EQ(Start(), 0);
     loop.Turn(3);
     EXPECT_EQ(handler.matchings, 0);
@@ -66,6 +66,26 @@ TEST_F(HidCtrlTest, ALaterUnitGivesOneMatchingAndASecondUnitIsIgnored)
     loop.Turn(3);
     EXPECT_EQ(handler.removals, 0);
     Deliver(*unit, MakeReport(0x10, 64, 1));
+    EXPECT_EQ(handler.types.size(), 1u);
+}
+
+TEST_F(HidCtrlTest, CallbacksFromAnotherDeviceThanTheHeldOneAreIgnored)
+{
+    auto unit = PlugUnit();
+    PlugUnit("/dev/hidraw9");
+    ASSERT_EQ(Start(), 1);
+    auto* util = bundleA.hidUtilInstance;
+    auto& manager = *bundleA.hidManager;
+    auto foreign = manager.GetNextDevice(manager.GetFirstDevice());
+    ASSERT_NE(foreign, nullptr);
+    Report r = MakeReport(0x10, 64, 3);
+    HidUtil::Handle_IOHIDDeviceIOHIDReportCallback(util, 0, foreign, 0, 0, r.data(), 64);
+    HidUtil::Handle_IOHIDDeviceRemovalCallback(util, 0, foreign);
+    HidUtil::Handle_IOHIDDeviceRemovalCallback(util, 0, nullptr);
+    HidUtil::Handle_IOHIDDeviceRemovalCallback(nullptr, 0, foreign);
+    EXPECT_TRUE(handler.types.empty());
+    EXPECT_EQ(handler.removals, 0);
+    Deliver(*unit, r);
     EXPECT_EQ(handler.types.size(), 1u);
 }
 

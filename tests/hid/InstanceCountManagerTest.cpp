@@ -13,7 +13,8 @@ namespace fs = std::filesystem;
 
 const juce::String kMissing = "The plug-in library is not found. Please install again.\nError ID: 57349";
 const juce::String kInvalid = "The plug-in library is invalid. Please install again.\nError ID: 57350";
-const juce::String kNoFunction = "A function in the plug-in library is not found. Please install again.\nError ID: 57351";
+const juce::String kNoFunction =
+    "A function in the plug-in library is not found. Please install again.\nError ID: 57351";
 
 class InstanceCountManagerTest : public LinkTest
 {

@@ -23,7 +23,10 @@ LinkTest::~LinkTest()
 
 void LinkTest::Configure(LinkContext& context, const juce::String& bundlePath)
 {
-    context.makeBackend = [b = bus] { return b->MakeBackend(); };
+    context.makeBackend = [b = bus]
+    {
+        return b->MakeBackend();
+    };
     context.runLoop = &loop;
     context.enumerateEveryTurns = 1;
     context.counterLibraryPath = VORNAX_TEST_COUNTER_PATH;

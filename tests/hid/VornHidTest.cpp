@@ -169,7 +169,12 @@ TEST_F(VornHidTest, UnansweredRequestsAreGivenUpAfterASecondOnTheMessageLoop)
     hid->AddListenerForConnect(&l);
     const auto start = juce::Time::getMillisecondCounter();
     ASSERT_EQ(hid->ReqDeviceColour(), VornHid::HID_RESULT_SENT);
-    ASSERT_TRUE(RunMessageLoopUntil([&] { return !l.states.empty(); }, 5000));
+    ASSERT_TRUE(RunMessageLoopUntil(
+        [&]
+        {
+            return !l.states.empty();
+        },
+        5000));
     EXPECT_GE(juce::Time::getMillisecondCounter() - start, 950u);
     EXPECT_EQ(unit->OutputReports(), std::vector<Report>(5, Request(2)));
     EXPECT_EQ(l.states, (std::vector<bool>{false}));
@@ -364,7 +369,10 @@ TEST_F(VornHidTest, AnOwnerWithoutARecordedPathIsForeign)
 
 TEST_F(VornHidTest, WithTheLinuxBackendAndNoUnitTheLinkRunsUnconnected)
 {
-    bundleA.makeBackend = [] { return std::make_unique<vornax::platform::LinuxHidBackend>(true); };
+    bundleA.makeBackend = []
+    {
+        return std::make_unique<vornax::platform::LinuxHidBackend>(true);
+    };
     VornHid* hid = Get(bundleA);
     ASSERT_NE(hid, nullptr);
     loop.Turn(5);

@@ -1,5 +1,5 @@
-#include "platform/fake/FakeHid.h"
 #include "platform/hid/HidManager.h"
+#include "platform/fake/FakeHid.h"
 
 #include <gtest/gtest.h>
 

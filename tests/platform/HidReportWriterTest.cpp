@@ -23,7 +23,11 @@ public:
         ++started;
         changed.notify_all();
         // A stall that is never released ends as a failed write instead of hanging the test.
-        if (!changed.wait_for(lock, 10s, [this] { return !stalled; }))
+        if (!changed.wait_for(lock, 10s,
+                              [this]
+                              {
+                                  return !stalled;
+                              }))
             return false;
         written.push_back(r);
         changed.notify_all();
@@ -43,12 +47,20 @@ public:
     bool WaitForWritten(std::size_t n)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, 10s, [&] { return written.size() >= n; });
+        return changed.wait_for(lock, 10s,
+                                [&]
+                                {
+                                    return written.size() >= n;
+                                });
     }
     bool WaitForStarted(int n)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, 10s, [&] { return started >= n; });
+        return changed.wait_for(lock, 10s,
+                                [&]
+                                {
+                                    return started >= n;
+                                });
     }
     std::vector<Report> Written()
     {
@@ -70,7 +82,12 @@ TEST(HidReportWriter, WritesEveryReportInOrderByteForByte)
     FakeSink sink;
     std::vector<Report> sent;
     {
-        HidReportWriter writer([&](const Report& r) { return sink.Write(r); }, 4);
+        HidReportWriter writer(
+            [&](const Report& r)
+            {
+                return sink.Write(r);
+            },
+            4);
         for (unsigned char i = 0; i < 10; ++i)
         {
             Report r(64, i);
@@ -89,7 +106,12 @@ TEST(HidReportWriter, AStalledUnitFillsTheQueueWithoutBlockingTheSubmitter)
     constexpr std::size_t kCapacity = 3;
     FakeSink sink;
     sink.SetStalled(true);
-    HidReportWriter writer([&](const Report& r) { return sink.Write(r); }, kCapacity);
+    HidReportWriter writer(
+        [&](const Report& r)
+        {
+            return sink.Write(r);
+        },
+        kCapacity);
     const Report r(64, 0x28);
     ASSERT_TRUE(writer.Submit(r.data(), r.size()));
     ASSERT_TRUE(sink.WaitForStarted(1)); // the first report is stuck in the write
@@ -105,7 +127,12 @@ TEST(HidReportWriter, AFailedWriteRefusesEverythingAfter)
 {
     FakeSink sink;
     sink.SetFailNext();
-    HidReportWriter writer([&](const Report& r) { return sink.Write(r); }, 4);
+    HidReportWriter writer(
+        [&](const Report& r)
+        {
+            return sink.Write(r);
+        },
+        4);
     const Report r(64, 0x28);
     ASSERT_TRUE(writer.Submit(r.data(), r.size()));
     ASSERT_TRUE(sink.WaitForWritten(1));
@@ -121,14 +148,23 @@ TEST(HidReportWriter, RefusesEmptyReportsAndStopsWhileStalled)
     sink.SetStalled(true);
     std::thread release;
     {
-        HidReportWriter writer([&](const Report& r) { return sink.Write(r); }, 4);
+        HidReportWriter writer(
+            [&](const Report& r)
+            {
+                return sink.Write(r);
+            },
+            4);
         const Report r(64, 0x28);
         EXPECT_FALSE(writer.Submit(nullptr, 64));
         EXPECT_FALSE(writer.Submit(r.data(), 0));
         ASSERT_TRUE(writer.Submit(r.data(), r.size()));
         ASSERT_TRUE(writer.Submit(r.data(), r.size()));
         ASSERT_TRUE(sink.WaitForStarted(1));
-        release = std::thread([&] { sink.SetStalled(false); });
+        release = std::thread(
+            [&]
+            {
+                sink.SetStalled(false);
+            });
     } // waits for the write in progress, drops the queued one
     release.join();
     EXPECT_EQ(sink.Written().size(), 1u);
