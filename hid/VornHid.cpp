@@ -44,21 +44,25 @@ VornHid* VornHid::GetInstance(LinkContext& ctx, bool showAlerts)
     return ctx.hid;
 }
 
-void VornHid::ReleaseInstance(VornHid* holder)
+void VornHid::ReleaseInstance(VornHid* holder) { ReleaseInstance(LinkContext::ForThisImage(), holder); }
+
+void VornHid::ReleaseInstance(LinkContext& ctx, VornHid* holder)
 {
-    if (holder == nullptr)
-        return;
-    auto& ctx = holder->context;
-    if (holder != ctx.hid || ctx.counterManager == nullptr || !ctx.counterManager->IsLoaded())
+    if (holder == nullptr || holder != ctx.hid || ctx.counterManager == nullptr || !ctx.counterManager->IsLoaded())
         return;
     ctx.counterManager->Decrement();
     if (ctx.counterManager->GetCount() != 0)
         return;
+    VornHid* last = ctx.hid;
     for (int id : {HID_TIMER_KEEP_ALIVE, HID_TIMER_COLOUR_RETRY, HID_TIMER_LINK_RETRY})
-        ctx.hid->StopTimerIfRunning(id);
-    delete ctx.hid;
+        last->StopTimerIfRunning(id);
     ctx.hid = nullptr;
     ctx.counterManager.reset();
+    // A listener may let go while the link is calling it: the link then goes once the call is over.
+    if (last->notifyDepth > 0)
+        last->deletePending = true;
+    else
+        delete last;
 }
 
 bool VornHid::IsConnect() { return IsConnect(LinkContext::ForThisImage()); }
@@ -212,12 +216,24 @@ void VornHid::StopTimerIfRunning(int timerId)
         stopTimer(timerId);
 }
 
+template <typename Notification> void VornHid::Notify(Notification&& notification)
+{
+    ++notifyDepth;
+    notification();
+    if (--notifyDepth == 0 && deletePending)
+        delete this;
+}
+
 void VornHid::NotifyConnection(bool connected)
 {
-    connectListeners.call(
-        [connected](ListenerForConnect& l)
+    Notify(
+        [this, connected]
         {
-            l.NotifyHidConnectionState(connected);
+            connectListeners.call(
+                [connected](ListenerForConnect& l)
+                {
+                    l.NotifyHidConnectionState(connected);
+                });
         });
 }
 
@@ -236,9 +252,13 @@ void VornHid::matchingCallBack()
 void VornHid::inputCallBack(int)
 {
     inputReport = hidCtrl->GetLastReport();
-    receiveListeners.call(
-        [this](ListenerForReceive& l)
+    Notify(
+        [this]
         {
-            l.NotifyHidHostInData(inputReport.data());
+            receiveListeners.call(
+                [this](ListenerForReceive& l)
+                {
+                    l.NotifyHidHostInData(inputReport.data());
+                });
         });
 }

@@ -67,8 +67,10 @@ public:
         instance counter cannot be loaded; alerts only when showAlerts). */
     static VornHid* GetInstance(bool showAlerts);
     static VornHid* GetInstance(LinkContext& context, bool showAlerts);
-    /** A holder lets go of the pointer it got; the last release deletes the singleton. */
+    /** A holder lets go of the pointer it got; the last release deletes the singleton. The
+        pointer is only compared, never followed. */
     static void ReleaseInstance(VornHid* holder);
+    static void ReleaseInstance(LinkContext& context, VornHid* holder);
     static bool IsConnect();
     static bool IsConnect(const LinkContext& context);
 
@@ -101,6 +103,8 @@ private:
     bool Send(Report& report);
     void SendColourRequest();
     void NotifyConnection(bool connected);
+    /** Runs a notification; a release by a listener during it deletes the link afterwards. */
+    template <typename Notification> void Notify(Notification&& notification);
     void StopTimerIfRunning(int timerId);
     static juce::String OwnBundlePath(const LinkContext& context);
 
@@ -111,6 +115,8 @@ private:
     Report inputReport{};
     int retryCount = kRequestRetryCount;
     juce::String lastLinkIdentifier;
+    int notifyDepth = 0;
+    bool deletePending = false;
 
     JUCE_DECLARE_NON_COPYABLE(VornHid)
 };

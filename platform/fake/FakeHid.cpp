@@ -61,7 +61,8 @@ HidReadResult FakeHidUnit::Read(unsigned char* buffer, std::size_t capacity)
         return {HidReadResult::Status::Empty, 0};
     const Report r = std::move(input.front());
     input.pop_front();
-    std::memcpy(buffer, r.data(), std::min(capacity, r.size()));
+    if (!r.empty())
+        std::memcpy(buffer, r.data(), std::min(capacity, r.size()));
     return {HidReadResult::Status::Report, r.size()};
 }
 

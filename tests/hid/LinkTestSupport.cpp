@@ -18,7 +18,7 @@ LinkTest::~LinkTest()
 {
     for (auto* c : {&bundleA, &bundleB})
         while (c->hid != nullptr)
-            VornHid::ReleaseInstance(c->hid);
+            VornHid::ReleaseInstance(*c, c->hid);
 }
 
 void LinkTest::Configure(LinkContext& context, const juce::String& bundlePath)

@@ -103,6 +103,27 @@ TEST_F(VornHidTest, ListenersAreCalledLastAddedFirstAndMayChangeTheListDuringACa
     EXPECT_TRUE(b.states.empty());
 }
 
+TEST_F(VornHidTest, AListenerMayReleaseTheLinkWhileToldOfTheRemoval)
+{
+    PlugUnit();
+    VornHid* hid = Get(bundleA);
+    ASSERT_NE(hid, nullptr);
+    RecordingListener first, releaser;
+    hid->AddListenerForConnect(&first);
+    hid->AddListenerForConnect(&releaser);
+    releaser.onNotify = [&]
+    {
+        VornHid::ReleaseInstance(bundleA, hid);
+    };
+    bus->Unplug(kUnitPath);
+    loop.Turn(2);
+    EXPECT_EQ(releaser.states, (std::vector<bool>{false}));
+    EXPECT_EQ(first.states, (std::vector<bool>{false})); // the walk ends before the link goes
+    EXPECT_EQ(bundleA.hid, nullptr);
+    EXPECT_EQ(bundleA.hidUtilInstance, nullptr);
+    EXPECT_EQ(loop.SourceCount(), 0u);
+}
+
 TEST_F(VornHidTest, RequestsAreByteExact)
 {
     auto unit = PlugUnit();
@@ -279,10 +300,10 @@ TEST_F(VornHidTest, InstancesOfOneBundleShareOneLink)
     EXPECT_EQ(first, second);
     EXPECT_EQ(Count(), 2);
     EXPECT_TRUE(alerts.texts.empty());
-    VornHid::ReleaseInstance(first);
+    VornHid::ReleaseInstance(bundleA, first);
     EXPECT_EQ(bundleA.hid, first);
     EXPECT_TRUE(IsLibraryLoaded(VORNAX_TEST_COUNTER_PATH));
-    VornHid::ReleaseInstance(second);
+    VornHid::ReleaseInstance(bundleA, second);
     EXPECT_EQ(bundleA.hid, nullptr);
     EXPECT_EQ(bundleA.hidUtilInstance, nullptr);
     EXPECT_EQ(bundleA.hidManager, nullptr);
@@ -303,9 +324,9 @@ TEST_F(VornHidTest, TheOtherBundleWarnsOnceRetriesSilentlyAndTakesOverWhenFree)
               (std::vector<juce::String>{"When an VORNAX Plug-in in a different format is launched, VORNAX cannot "
                                          "control the plug-in.\nError ID: 57352"}));
     EXPECT_EQ(Count(), 2);
-    VornHid::ReleaseInstance(a1);
+    VornHid::ReleaseInstance(bundleA, a1);
     EXPECT_EQ(Get(bundleB, false), nullptr);
-    VornHid::ReleaseInstance(a2);
+    VornHid::ReleaseInstance(bundleA, a2);
     // The unit is free only now; the image's own device layer is gone with its singleton.
     VornHid* b = Get(bundleB, false);
     ASSERT_NE(b, nullptr);
@@ -313,7 +334,7 @@ TEST_F(VornHidTest, TheOtherBundleWarnsOnceRetriesSilentlyAndTakesOverWhenFree)
     EXPECT_EQ(bundleB.counterManager->GetFilePath().value_or("?"), kBundleB);
     EXPECT_EQ(bundleB.counterManager->GetCount(), 1);
     EXPECT_EQ(alerts.texts.size(), 1u);
-    VornHid::ReleaseInstance(b);
+    VornHid::ReleaseInstance(bundleB, b);
     EXPECT_FALSE(IsLibraryLoaded(VORNAX_TEST_COUNTER_PATH));
 }
 
@@ -329,7 +350,7 @@ TEST_F(VornHidTest, TheCounterLibraryIsOpenedOncePerImage)
     }
     EXPECT_EQ(bundleA.counterLibrary, handle);
     for (int i = 0; i < 4; ++i)
-        VornHid::ReleaseInstance(a);
+        VornHid::ReleaseInstance(bundleA, a);
     EXPECT_EQ(bundleA.counterLibrary, nullptr);
     // Only the other image's single reference is left.
     EXPECT_TRUE(IsLibraryLoaded(VORNAX_TEST_COUNTER_PATH));
@@ -345,9 +366,9 @@ TEST_F(VornHidTest, ReleasingWhatIsNotHeldDoesNothing)
     bundleB.bundlePath = kBundleA; // another image claiming the same path has no live singleton
     EXPECT_EQ(Get(bundleB, false), nullptr);
     EXPECT_EQ(Count(), 1);
-    VornHid::ReleaseInstance(a);
+    VornHid::ReleaseInstance(bundleA, a);
     EXPECT_EQ(bundleA.hid, nullptr);
-    VornHid::ReleaseInstance(a); // already gone: nothing loaded, nothing happens
+    VornHid::ReleaseInstance(bundleA, a); // already gone: nothing loaded, nothing happens
     EXPECT_EQ(bundleA.counterManager, nullptr);
     bundleB.counterManager.reset();
 }
@@ -363,7 +384,7 @@ TEST_F(VornHidTest, AnOwnerWithoutARecordedPathIsForeign)
     EXPECT_EQ(alerts.texts.size(), 1u);
     decrement();
     EXPECT_NE(Get(bundleA, true), nullptr);
-    VornHid::ReleaseInstance(bundleA.hid);
+    VornHid::ReleaseInstance(bundleA, bundleA.hid);
     ::dlclose(lib);
 }
 
@@ -378,7 +399,7 @@ TEST_F(VornHidTest, WithTheLinuxBackendAndNoUnitTheLinkRunsUnconnected)
     loop.Turn(5);
     EXPECT_FALSE(VornHid::IsConnect(bundleA));
     EXPECT_EQ(hid->ReqDeviceColour(), VornHid::HID_RESULT_NOT_CONNECTED);
-    VornHid::ReleaseInstance(hid);
+    VornHid::ReleaseInstance(bundleA, hid);
 }
 
 TEST_F(VornHidTest, TheImageContextUsesTheMessageThreadAndTheInstalledCounter)
