@@ -72,10 +72,10 @@ ParamManager::~ParamManager()
     {
         if (plugAndPlay)
         {
-            hid->RemoveReceiveListener(this);
-            hid->RemoveConnectListener(this);
+            hid->RemoveListenerForReceive(this);
+            hid->RemoveListenerForConnect(this);
         }
-        VornHid::ReleaseInstance();
+        VornHid::ReleaseInstance(hid);
         hid = nullptr;
     }
 }

@@ -1,0 +1,18 @@
+#pragma once
+
+/*
+    The instance counter: one count and one bundle path for the whole process, shared by every
+    plug-in bundle that loads this library. Each bundle opens the library with dlopen and resolves
+    these functions by name. All are thread-safe.
+*/
+extern "C"
+{
+    void IncrementInstance();
+    void DecrementInstance();
+    int GetInstanceCount();
+    /** Records the owning bundle's path (UTF-8); null clears it. */
+    void SetFilePath(const char* path);
+    /** The recorded path (UTF-8), or null when none was recorded. The text stays valid while the
+        library is loaded, also after a later SetFilePath. */
+    const char* GetFilePath();
+}

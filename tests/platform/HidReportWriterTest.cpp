@@ -1,0 +1,172 @@
+#include "platform/hid/HidReportWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+namespace
+{
+using vornax::platform::HidReportWriter;
+using Report = std::vector<unsigned char>;
+using namespace std::chrono_literals;
+
+/** A unit on the writer's thread: records reports, and can stall until released. */
+class FakeSink
+{
+public:
+    bool Write(const Report& r)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++started;
+        changed.notify_all();
+        // A stall that is never released ends as a failed write instead of hanging the test.
+        if (!changed.wait_for(lock, 10s,
+                              [this]
+                              {
+                                  return !stalled;
+                              }))
+            return false;
+        written.push_back(r);
+        changed.notify_all();
+        return !failNext;
+    }
+    void SetStalled(bool s)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stalled = s;
+        changed.notify_all();
+    }
+    void SetFailNext()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        failNext = true;
+    }
+    bool WaitForWritten(std::size_t n)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, 10s,
+                                [&]
+                                {
+                                    return written.size() >= n;
+                                });
+    }
+    bool WaitForStarted(int n)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, 10s,
+                                [&]
+                                {
+                                    return started >= n;
+                                });
+    }
+    std::vector<Report> Written()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return written;
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stalled = false;
+    bool failNext = false;
+    int started = 0;
+    std::vector<Report> written;
+};
+
+TEST(HidReportWriter, WritesEveryReportInOrderByteForByte)
+{
+    FakeSink sink;
+    std::vector<Report> sent;
+    {
+        HidReportWriter writer(
+            [&](const Report& r)
+            {
+                return sink.Write(r);
+            },
+            4);
+        for (unsigned char i = 0; i < 10; ++i)
+        {
+            Report r(64, i);
+            r[0] = 0x28;
+            ASSERT_TRUE(sink.WaitForWritten(i)); // keep within the capacity
+            ASSERT_TRUE(writer.Submit(r.data(), r.size()));
+            sent.push_back(r);
+        }
+        ASSERT_TRUE(sink.WaitForWritten(10));
+    }
+    EXPECT_EQ(sink.Written(), sent);
+}
+
+TEST(HidReportWriter, AStalledUnitFillsTheQueueWithoutBlockingTheSubmitter)
+{
+    constexpr std::size_t kCapacity = 3;
+    FakeSink sink;
+    sink.SetStalled(true);
+    HidReportWriter writer(
+        [&](const Report& r)
+        {
+            return sink.Write(r);
+        },
+        kCapacity);
+    const Report r(64, 0x28);
+    ASSERT_TRUE(writer.Submit(r.data(), r.size()));
+    ASSERT_TRUE(sink.WaitForStarted(1)); // the first report is stuck in the write
+    for (std::size_t i = 0; i < kCapacity; ++i)
+        EXPECT_TRUE(writer.Submit(r.data(), r.size()));
+    EXPECT_FALSE(writer.Submit(r.data(), r.size()));
+    sink.SetStalled(false);
+    EXPECT_TRUE(sink.WaitForWritten(1 + kCapacity));
+    EXPECT_FALSE(writer.HasFailed());
+}
+
+TEST(HidReportWriter, AFailedWriteRefusesEverythingAfter)
+{
+    FakeSink sink;
+    sink.SetFailNext();
+    HidReportWriter writer(
+        [&](const Report& r)
+        {
+            return sink.Write(r);
+        },
+        4);
+    const Report r(64, 0x28);
+    ASSERT_TRUE(writer.Submit(r.data(), r.size()));
+    ASSERT_TRUE(sink.WaitForWritten(1));
+    for (int i = 0; i < 1000 && !writer.HasFailed(); ++i)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(writer.HasFailed());
+    EXPECT_FALSE(writer.Submit(r.data(), r.size()));
+}
+
+TEST(HidReportWriter, RefusesEmptyReportsAndStopsWhileStalled)
+{
+    FakeSink sink;
+    sink.SetStalled(true);
+    std::thread release;
+    {
+        HidReportWriter writer(
+            [&](const Report& r)
+            {
+                return sink.Write(r);
+            },
+            4);
+        const Report r(64, 0x28);
+        EXPECT_FALSE(writer.Submit(nullptr, 64));
+        EXPECT_FALSE(writer.Submit(r.data(), 0));
+        ASSERT_TRUE(writer.Submit(r.data(), r.size()));
+        ASSERT_TRUE(writer.Submit(r.data(), r.size()));
+        ASSERT_TRUE(sink.WaitForStarted(1));
+        release = std::thread(
+            [&]
+            {
+                sink.SetStalled(false);
+            });
+    } // returns only once the write in progress has ended
+    release.join();
+    EXPECT_GE(sink.Written().size(), 1u); // the stalled write was completed, not abandoned
+}
+} // namespace
