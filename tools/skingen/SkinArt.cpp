@@ -152,21 +152,22 @@ void Settings(Graphics& g, Image&, const SkinEntry& e, const SkinFonts&)
 
 void Link(Graphics& g, Image&, const SkinEntry& e, const SkinFonts& f)
 {
+    // Opaque only below the Settings key that shares the corner.
     const auto state = e.Get("state", "off");
-    const Rectangle<float> plate(3.0f, 56.0f, e.width - 6.0f, 41.0f);
-    DrawPlate(g, plate, 4.0f, kPanelHi, kPanelLo);
-    const auto lamp = Rectangle<float>(14.0f, 4.0f).withCentre({plate.getCentreX(), plate.getY() + 9.0f});
+    const bool lit = state == "on";
     const auto accent = e.GetColour("accent", Colour(0xff3ee07a));
-    if (state == "on")
-    {
-        Path p;
-        p.addRoundedRectangle(lamp, 2.0f);
-        DrawGlow(g, p, accent, 4);
-    }
-    g.setColour(state == "on" ? accent : accent.withAlpha(0.18f));
+    const Rectangle<float> plate(3.0f, 56.0f, e.width - 6.0f, 41.0f);
+    Path key;
+    key.addRoundedRectangle(plate, 4.0f);
+    DrawKey(g, key, lit, accent);
+    const auto lamp = Rectangle<float>(14.0f, 4.0f).withCentre({plate.getCentreX(), plate.getY() + 9.0f});
+    g.setColour(lit ? Colours::white.withAlpha(0.9f) : accent.withAlpha(0.18f));
     g.fillRoundedRectangle(lamp, 2.0f);
-    DrawCaption(g, "LINK", plate.withTrimmedTop(16.0f).withTrimmedBottom(6.0f), f.Condensed(8.5f),
-                state == "disabled" ? kTextDim.withAlpha(0.6f) : kText);
+    const auto textArea = plate.withTrimmedTop(16.0f).withTrimmedBottom(6.0f);
+    if (state == "disabled")
+        DrawCaption(g, "LINK", textArea, f.Condensed(8.5f), kTextDim.withAlpha(0.6f));
+    else
+        DrawKeyText(g, "LINK", textArea, f.Condensed(8.5f), lit);
 }
 
 void Led(Graphics& g, Image&, const SkinEntry& e, const SkinFonts&)
