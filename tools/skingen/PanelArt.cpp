@@ -106,7 +106,6 @@ void PaintScenePlate(Graphics& g, Image& image, const SkinEntry& e, const SkinFo
     PlateBody(g, image, {2.0f, 4.0f, e.width - 40.0f, e.height - 8.0f}, 3);
     LampTrack(g, kSceneRingCentre);
     DrawCaption(g, "SCENE FX", {200.0f, 9.0f, 90.0f, 11.0f}, f.Condensed(9.0f), accent, Justification::centredRight);
-    DrawCaption(g, "TAP", {9.0f, 79.0f, 35.0f, 9.0f}, f.Condensed(7.5f), kTextDim);
     DrawCaption(g, "NOISE", {285.0f, 31.0f, 40.0f, 9.0f}, f.Condensed(7.5f), kTextDim);
     DrawCaption(g, "ADD FX", {238.0f, 164.0f, 44.0f, 9.0f}, f.Condensed(7.5f), kTextDim);
     // Behind the Add FX beat column, which reaches past the plate's edge.
