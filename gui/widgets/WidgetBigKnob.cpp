@@ -58,15 +58,15 @@ void WidgetBigKnob::SetPushValue(int value)
 void WidgetBigKnob::AddListener(Listener* listener)
 {
     if (listener != nullptr)
-        listeners.addIfNotAlreadyThere(listener);
+        listeners.add(listener);
 }
 
-void WidgetBigKnob::RemoveListener(Listener* listener) { listeners.removeFirstMatchingValue(listener); }
+void WidgetBigKnob::RemoveListener(Listener* listener) { listeners.remove(listener); }
 
 template <typename Call> void WidgetBigKnob::CallListeners(Call&& call)
 {
-    for (int i = listeners.size(); --i >= 0;)
-        call(*listeners.getUnchecked(i));
+    // juce::ListenerList calls the last registered first and copes with removals during the call.
+    listeners.call(call);
 }
 
 void WidgetBigKnob::mouseDown(const juce::MouseEvent& e)

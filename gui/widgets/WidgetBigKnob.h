@@ -51,5 +51,5 @@ private:
     juce::ColourGradient baseGradient, workingGradient;
     int pushValue = 0;
     bool dragEnabled = true;
-    juce::Array<Listener*> listeners;
+    juce::ListenerList<Listener> listeners;
 };

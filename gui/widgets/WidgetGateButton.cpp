@@ -51,13 +51,17 @@ void WidgetGateButton::SetFont(const juce::Font& font)
 void WidgetGateButton::AddListener(Listener* listener)
 {
     if (listener != nullptr)
-        listeners.addIfNotAlreadyThere(listener);
+        listeners.add(listener);
 }
 
 void WidgetGateButton::NotifyListeners(bool isDown)
 {
-    for (int i = listeners.size(); --i >= 0;)
-        listeners.getUnchecked(i)->MouseUpDownGateButton(this, isDown);
+    // juce::ListenerList calls the last registered first and copes with removals during the call.
+    listeners.call(
+        [this, isDown](Listener& l)
+        {
+            l.MouseUpDownGateButton(this, isDown);
+        });
 }
 
 void WidgetGateButton::mouseDown(const juce::MouseEvent& e)

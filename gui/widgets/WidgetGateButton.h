@@ -48,5 +48,5 @@ private:
 
     juce::Image normalImage, overImage, downImage, disabledImage;
     std::unique_ptr<WidgetLabel> label;
-    juce::Array<Listener*> listeners;
+    juce::ListenerList<Listener> listeners;
 };

@@ -150,6 +150,24 @@ TEST_F(BigKnob, ListenersDeduplicatedAndRemovable)
     EXPECT_EQ(other.calls.size(), 3u);
 }
 
+TEST_F(BigKnob, AListenerRemovedDuringACallIsNotCalledAgain)
+{
+    struct Remover : KnobLog
+    {
+        void BigKnobRotateValueChanged(WidgetBigKnob* k, double delta) override
+        {
+            KnobLog::BigKnobRotateValueChanged(k, delta);
+            k->RemoveListener(victim);
+        }
+        WidgetBigKnob::Listener* victim = nullptr;
+    } remover;
+    remover.victim = &log; // registered first, so told after the remover
+    knob.AddListener(&remover);
+    knob.mouseDoubleClick(Press(knob, {80, 80}));
+    EXPECT_EQ(remover.calls.size(), 3u);
+    EXPECT_TRUE(log.calls.empty());
+}
+
 TEST_F(BigKnob, HitTestFollowsTheHitImage)
 {
     EXPECT_FALSE(knob.hitTest(80, 80)) << "no hit image";
