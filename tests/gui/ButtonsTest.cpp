@@ -250,3 +250,37 @@ TEST(WidgetRadioButton, GroupAndIndex)
     EXPECT_FALSE(one.GetToggleState());
     EXPECT_TRUE(two.GetToggleState());
 }
+
+TEST(WidgetGateButton, LabelTakesTheButtonNameAndArialMapsToTheEmbeddedFace)
+{
+    WidgetGateButton button("OK", true);
+    button.setSize(76, 23);
+    ASSERT_NE(button.GetLabel(), nullptr);
+    EXPECT_EQ(button.GetLabel()->getName(), "OKLabel");
+    EXPECT_EQ(button.GetLabel()->getText(), "OK");
+    button.SetFont(juce::Font("Arial", 14.0f, juce::Font::plain));
+    EXPECT_EQ(button.GetLabel()->getFont().getTypefaceName(), "DejaVu Sans");
+    EXPECT_FLOAT_EQ(button.GetLabel()->getFont().getHeight(), 14.0f);
+    button.setColour(juce::TextButton::textColourOffId, juce::Colours::white);
+    const auto image = Render(button);
+    int lit = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            lit += image.getPixelAt(x, y).getBrightness() > 0.5f ? 1 : 0;
+    EXPECT_GT(lit, 10) << "the button text is drawn by the button";
+}
+
+TEST(WidgetToggleButton, ImageSetFollowsTheToggleState)
+{
+    WidgetToggleButton button("BtnAuto");
+    button.setSize(kSize, kSize);
+    button.SetImages(Solid(kSize, kSize, kRed), {}, Solid(kSize, kSize, kBlue), Solid(kSize, kSize, kGreen), {}, {},
+                     {});
+    EXPECT_EQ(Centre(button), kRed);
+    button.setToggleState(true, juce::dontSendNotification);
+    EXPECT_EQ(Centre(button), kGreen);
+    button.setState(juce::Button::buttonDown);
+    EXPECT_EQ(Centre(button), kGreen) << "no 'on down' image: the 'on' normal image";
+    button.setToggleState(false, juce::dontSendNotification);
+    EXPECT_EQ(Centre(button), kBlue);
+}
