@@ -97,6 +97,13 @@ TEST(RhythmVoiceLibrary, LevelTableFollowsItsFormula)
             << i;
 }
 
+TEST(RhythmVoiceLibrary, TheEngineReadsTheLevelTableItPublishes)
+{
+    EngineHarness engine;
+    EXPECT_EQ(engine.Dsp().voiceLevelTable, g_rytmfx_osc_level_t.data());
+    EXPECT_EQ(engine.Dsp().tablePointers.g_rytmfx_osc_level_t, g_rytmfx_osc_level_t.data());
+}
+
 TEST(RhythmVoiceLibrary, NoiseContinuesOneSequenceAcrossBlocks)
 {
     PluginBase::NoiseState state{};
