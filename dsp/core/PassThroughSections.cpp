@@ -1,8 +1,9 @@
 #include "PluginBase.h"
 
-// The Rhythm FX, Scene FX and Release FX sections pass the work buffers through and report
-// themselves inactive. The Rhythm FX and Scene FX frames already make the recording copy that
-// the section-order crossfade fades, so a change of order behaves as it will with the effects.
+// The Scene FX and Release FX sections pass the work buffers through and report themselves
+// inactive. The Scene FX frame already makes the recording copy that the section-order crossfade
+// fades, so a change of order behaves as it will with the effects. The Rhythm FX frame
+// (dsp/rhythm/) makes the same copy with CaptureSectionInput.
 
 void PluginBase::CaptureSectionInput()
 {
@@ -14,12 +15,6 @@ void PluginBase::CaptureSectionInput()
     SignalFlowChange(4, sectionInput, sectionInput);
 }
 
-void PluginBase::RytmfxSubproc()
-{
-    CaptureSectionInput();
-    rhythmActive = 0;
-}
-
 void PluginBase::ScnfxSubproc()
 {
     CaptureSectionInput();
@@ -29,8 +24,6 @@ void PluginBase::ScnfxSubproc()
 void PluginBase::RelfxSubproc() { releaseActive = 0; }
 
 // Section resets: InitBuffer has zeroed every member; each section sets its own start values.
-void PluginBase::InitRytmfxSubprocGVariable() {}
-void PluginBase::InitRytmfxLibraryGVariable() {}
 void PluginBase::InitScnfxSubprocGVariable() {}
 void PluginBase::InitScnfxEchoGVariable() {}
 void PluginBase::InitScnfxReverbGVariable() {}

@@ -78,6 +78,48 @@ public:
 
     // --- Rhythm FX (dsp/rhythm/) ----------------------------------------------------------------
 
+    /** Zeroes rhythm bus `slot` (both channels). */
+    void ClearFxcueSlot(short slot);
+
+    /** Drum voices, called by RytmfxSubproc for a slot that is struck or still sounding. Each
+        reads its slot's voiceTrigger, voiceType and hit level, writes its slot's bus and keeps
+        voiceSounding. The hi-hat functions play the hi-hat slot (0) or the cymbal slot (1). */
+    void RytmfxKick();
+    void RytmfxKick808();
+    void RytmfxSnare();
+    void RytmfxSnare808();
+    void RytmfxClap();
+    void RytmfxHihat(unsigned short slot);
+    void RytmfxHihat808(unsigned short slot);
+    void RytmfxCymbal();
+    void RytmfxCowbell808();
+
+    /** Rhythm audio effects: given the work buffers (input plus drums), each leaves its effect
+        signal on bus 0. */
+    void RhythmfxDelayQuantize();
+    void RythmfxRoll(float* left, float* right);
+    void RythmfxTrans(float* left, float* right);
+    void RythmfxDelay(float* left, float* right);
+
+    /** Frame steps of RytmfxSubproc (dsp/rhythm/RytmfxSubproc.cpp). */
+    void RytmfxEffectTypeRequest();
+    void RytmfxEffectTypeCountdown();
+    void RytmfxSlotTypeRequest();
+    void RytmfxSlotTypeCountdown();
+    void RytmfxPlayVoice(int slot);
+    void RytmfxSlotGains();
+    void RytmfxRecord();
+    void RytmfxEffectCrossfade();
+
+    /** Shared voice machinery (dsp/rhythm/RytmfxVoiceLibrary.cpp). The hit and stop state machine
+        of a slot, run at the start of every voice call; false when the voice stays silent in this
+        call (a stop on an idle voice). */
+    bool RytmfxVoiceStateMachine(int slot);
+    /** The slot's hit level index, clamped to the level table. */
+    int RytmfxHitLevelIndex(int slot) const;
+    /** Reset state of the two kick voices. */
+    void InitRytmfxKickVoices();
+
     // --- Member groups, in their order in the object --------------------------------------------
 
     /** The main signal path: the frame's input, then input and output of every section. */
@@ -191,6 +233,106 @@ public:
     // --- Scene FX and Add FX state ----------------------------------------------------------------
 
     // --- Rhythm FX state ------------------------------------------------------------------------
+
+    static constexpr int kVoiceSlotCount = vornax::kVoiceSlotCount;
+    /** Slot indices (bus = index + 1). */
+    static constexpr int kKickSlot = 0;
+    static constexpr int kSnareSlot = 1;
+    static constexpr int kClapSlot = 2;
+    static constexpr int kHihatSlot = 3;
+    static constexpr int kCymbalSlot = 4;
+    static constexpr int kLevelTableSize = 256;
+    static constexpr int kVoiceGainTableSize = 7;
+    static constexpr int kVoiceScratchSize = 288;
+
+    /** Rhythm audio effect: the type being played and the gain of bus 0 against the dry signal.
+        Phase 0 idle, 1 faded out and switched, 2 fading in. */
+    std::int16_t rhythmFxType;
+    float rhythmFxGain;
+    float rhythmFxGainStep;
+    float rhythmFxGainTarget;
+    std::int16_t rhythmFxCountdown;
+    std::int16_t rhythmFxPhase;
+    /** 1 after a switch until the new effect has restarted its state. */
+    std::int16_t rhythmFxRestart;
+
+    /** One drum-voice slot: the frame's type fade and volume ramp, and the voice's own hit fade. */
+    struct VoiceSlot
+    {
+        std::int16_t voiceType;
+        std::int16_t voiceTrigger;
+        /** Owned by the voice: 0 idle, 1 sounding, 2..7 retrigger fade, 0x12..0x17 stop fade. */
+        std::int16_t voiceSounding;
+        float voiceFadeGain;
+        float voiceFadeStep;
+        float voiceFadeTarget;
+        std::int16_t fadeCountdown;
+        /** 0 idle, 1 faded out for a type change (silent until the next strike). */
+        std::int16_t typePhase;
+        float voiceVolGain;
+        float voiceVolStep;
+        float voiceVolTarget;
+        std::int16_t volCountdown;
+        std::int16_t volIndex;
+        float voiceHitFade;
+        float voiceHitFadeStep;
+        /** The hit's level times the type's gain, fixed at the hit. */
+        float voiceHitGain;
+        std::int16_t newHit;
+    };
+    VoiceSlot voiceSlots[kVoiceSlotCount];
+    /** The common level last applied to the slot gains. */
+    std::int16_t voiceCommonLevel;
+    const float* voiceLevelTable;
+    /** +3 dB to -3 dB in 1 dB steps; the voices read the unity entry. */
+    float voiceGainTable[kVoiceGainTableSize];
+    /** Write positions (in pairs) of the rhythm rings. */
+    std::int32_t rhythmHistoryWrite;
+    std::int32_t rhythmDelayWrite;
+
+    /** The voices' noise generator: two 32-bit words, seeded at every hit. */
+    struct NoiseState
+    {
+        std::uint32_t a;
+        std::uint32_t b;
+    };
+    /** An envelope evaluated once per 16 samples: a linear attack to 1, then a linear decay. */
+    struct BlockEnvelope
+    {
+        std::int16_t attackFlag;
+        std::int16_t decayFlag;
+        float value;
+        float attackPhase;
+        float attackTime;
+        float decayTime;
+    };
+    /** Triangle kick: amplitude (A), pitch (B) and noise (C) envelopes, two oscillators, a
+        tracking band-pass and a fixed high-pass (four floats of state each). */
+    struct KickVoice
+    {
+        BlockEnvelope ampEnv;
+        BlockEnvelope pitchEnv;
+        BlockEnvelope noiseEnv;
+        float osc1Phase;
+        float osc2Phase;
+        float bandPassState[4];
+        float highPassState[4];
+        std::int16_t variant;
+        NoiseState noise;
+    };
+    KickVoice kickVoice;
+    /** Sine kick: phase, decaying pitch sweep, base step, hold-then-decay envelope. */
+    struct Kick808Voice
+    {
+        float phase;
+        float sweep;
+        float baseStep;
+        float env;
+        float envDecay;
+    };
+    Kick808Voice kick808Voice;
+    /** The voices' 32-sample work arrays. */
+    float voiceScratch[kVoiceScratchSize];
 
     DelayMemory delayMemory;
 

@@ -1,6 +1,7 @@
 #include "PluginDSP.h"
 
 #include "FramePeak.h"
+#include "rhythm/RytmfxLevelTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +11,7 @@ namespace
 constexpr std::int16_t kMeterWindowFrames = 16;
 } // namespace
 
-PluginDSP::PluginDSP() : tablePointers{} {}
+PluginDSP::PluginDSP() : tablePointers{} { tablePointers.g_rytmfx_osc_level_t = g_rytmfx_osc_level_t.data(); }
 
 void PluginDSP::CopyInputBuf(const float* left, const float* right)
 {
