@@ -1,8 +1,9 @@
 #include "PluginBase.h"
 
-// The Rhythm FX, Scene FX and Release FX sections pass the work buffers through and report
-// themselves inactive. The Rhythm FX and Scene FX frames already make the recording copy that
-// the section-order crossfade fades, so a change of order behaves as it will with the effects.
+// The Rhythm FX and Release FX sections pass the work buffers through and report themselves
+// inactive. The Rhythm FX frame already makes the recording copy that the section-order
+// crossfade fades (the Scene FX frame makes its own with the same helper), so a change of order
+// behaves as it will with the effects.
 
 void PluginBase::CaptureSectionInput()
 {
@@ -20,18 +21,11 @@ void PluginBase::RytmfxSubproc()
     rhythmActive = 0;
 }
 
-void PluginBase::ScnfxSubproc()
-{
-    CaptureSectionInput();
-    sceneActive = 0;
-}
-
 void PluginBase::RelfxSubproc() { releaseActive = 0; }
 
 // Section resets: InitBuffer has zeroed every member; each section sets its own start values.
 void PluginBase::InitRytmfxSubprocGVariable() {}
 void PluginBase::InitRytmfxLibraryGVariable() {}
-void PluginBase::InitScnfxSubprocGVariable() {}
 void PluginBase::InitScnfxEchoGVariable() {}
 void PluginBase::InitScnfxReverbGVariable() {}
 void PluginBase::InitRelfxGVariable() {}

@@ -1,6 +1,7 @@
 #include "PluginDSP.h"
 
 #include "FramePeak.h"
+#include "scene/ResonantDesign.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +11,11 @@ namespace
 constexpr std::int16_t kMeterWindowFrames = 16;
 } // namespace
 
-PluginDSP::PluginDSP() : tablePointers{} {}
+PluginDSP::PluginDSP() : tablePointers{}
+{
+    tablePointers.scene_crush_hpf_iir2_t = vornax::SceneCrushHpfTable();
+    tablePointers.scene_crush_hpffb_iir1_t = vornax::SceneCrushHpfFbTable();
+}
 
 void PluginDSP::CopyInputBuf(const float* left, const float* right)
 {
