@@ -111,6 +111,15 @@ public:
 
     /** Selection state machine of the Scene FX frame for request n (runs only when it may). */
     void SceneSelect(std::int16_t request);
+    /** One row of the Scene FX dispatch: the effect of a number (null for none) and the Add FX
+        mix mode that goes with it. */
+    struct SceneFxRow
+    {
+        void (*run)(PluginBase& engine);
+        unsigned short mixMode;
+    };
+    /** The engine's dispatch table, rows for the numbers 1..33. */
+    static const SceneFxRow* SceneFxDispatchTable();
     /** Runs the dispatch row of the running number: its Add FX mix mode, then its effect. */
     void SceneDispatch();
     /** Reset values of the knob modulation. */
@@ -306,6 +315,8 @@ public:
     float sceneTailL[kFrameSize];
     float sceneTailR[kFrameSize];
     std::int16_t addEchoFadeRequest;
+    /** The dispatch table in use (33 rows); the engine's own from every reset. */
+    const SceneFxRow* sceneDispatchTable;
     /** Mix mode last handed to SetAddEchoMixRatio. */
     std::int16_t addEchoMixMode;
 

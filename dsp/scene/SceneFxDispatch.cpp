@@ -6,62 +6,58 @@
 #include <iterator>
 
 // The dispatch table: one row per Scene FX number 1..33. A row names the effect (called with the
-// Scene FX input buffers or, for the effects that take their signal elsewhere, without) and the
+// Scene FX input buffers, or without for the effects that take their signal elsewhere) and the
 // Add FX mix mode of that effect. Rows without an effect run the idle branch.
 
 using namespace vornax;
 
 namespace
 {
-using EffectWithInputs = void (PluginBase::*)(float*, float*);
-using EffectAlone = void (PluginBase::*)();
+using SceneFxRow = PluginBase::SceneFxRow;
 
-struct SceneFxRow
+template <void (PluginBase::*Effect)(float*, float*)> void WithInputs(PluginBase& engine)
 {
-    EffectWithInputs withInputs;
-    EffectAlone alone;
-    unsigned short mixMode;
-};
+    (engine.*Effect)(engine.sceneFxInL, engine.sceneFxInR);
+}
 
-constexpr SceneFxRow kNoEffect{nullptr, nullptr, ADD_ECHO_MIX_MODE_KEEP};
+template <void (PluginBase::*Effect)()> void Alone(PluginBase& engine) { (engine.*Effect)(); }
 
-constexpr SceneFxRow Inputs(EffectWithInputs effect, unsigned short mode) { return {effect, nullptr, mode}; }
-constexpr SceneFxRow Alone(EffectAlone effect, unsigned short mode) { return {nullptr, effect, mode}; }
+constexpr SceneFxRow kNoEffect{nullptr, ADD_ECHO_MIX_MODE_KEEP};
 
 constexpr SceneFxRow kDispatch[kSceneFxDispatchCount] = {
-    Inputs(&PluginBase::ScnfxJet, 2),        // 1
-    Inputs(&PluginBase::ScnfxEcho, 0),       // 2
-    Alone(&PluginBase::ScnfxNoise, 1),       // 3
-    Inputs(&PluginBase::ScnfxSpiral, 1),     // 4
-    Inputs(&PluginBase::ScnfxReverb, 1),     // 5
-    Inputs(&PluginBase::ScnfxHpf, 2),        // 6
-    Inputs(&PluginBase::ScnfxLpf, 2),        // 7
-    Alone(&PluginBase::ScnfxPitchUpDown, 2), // 8
-    Inputs(&PluginBase::ScnfxSpiral, 1),     // 9
-    Inputs(&PluginBase::ScnfxReverb, 1),     // 10
-    Inputs(&PluginBase::ScnfxPhaser, 2),     // 11
-    Inputs(&PluginBase::ScnfxEcho, 3),       // 12
-    Alone(&PluginBase::ScnfxNoiseDist, 1),   // 13
-    Inputs(&PluginBase::ScnfxTapeEcho, 1),   // 14
-    Inputs(&PluginBase::ScnfxSpace, 1),      // 15
-    Inputs(&PluginBase::ScnfxCrush, 2),      // 16
-    Inputs(&PluginBase::ScnfxCrushLpf, 2),   // 17
-    Alone(&PluginBase::ScnfxPitchUpDown, 2), // 18
-    Inputs(&PluginBase::ScnfxTapeEcho, 1),   // 19
-    Inputs(&PluginBase::ScnfxSpace, 1),      // 20
-    kNoEffect,                               // 21
-    kNoEffect,                               // 22
-    Alone(&PluginBase::ScnfxRevCymbal, 1),   // 23
-    kNoEffect,                               // 24
-    kNoEffect,                               // 25
-    kNoEffect,                               // 26
-    kNoEffect,                               // 27
-    kNoEffect,                               // 28
-    kNoEffect,                               // 29
-    kNoEffect,                               // 30
-    kNoEffect,                               // 31
-    kNoEffect,                               // 32
-    Alone(&PluginBase::ScnfxRevCymbal, 1),   // 33
+    {WithInputs<&PluginBase::ScnfxJet>, 2},      // 1
+    {WithInputs<&PluginBase::ScnfxEcho>, 0},     // 2
+    {Alone<&PluginBase::ScnfxNoise>, 1},         // 3
+    {WithInputs<&PluginBase::ScnfxSpiral>, 1},   // 4
+    {WithInputs<&PluginBase::ScnfxReverb>, 1},   // 5
+    {WithInputs<&PluginBase::ScnfxHpf>, 2},      // 6
+    {WithInputs<&PluginBase::ScnfxLpf>, 2},      // 7
+    {Alone<&PluginBase::ScnfxPitchUpDown>, 2},   // 8
+    {WithInputs<&PluginBase::ScnfxSpiral>, 1},   // 9
+    {WithInputs<&PluginBase::ScnfxReverb>, 1},   // 10
+    {WithInputs<&PluginBase::ScnfxPhaser>, 2},   // 11
+    {WithInputs<&PluginBase::ScnfxEcho>, 3},     // 12
+    {Alone<&PluginBase::ScnfxNoiseDist>, 1},     // 13
+    {WithInputs<&PluginBase::ScnfxTapeEcho>, 1}, // 14
+    {WithInputs<&PluginBase::ScnfxSpace>, 1},    // 15
+    {WithInputs<&PluginBase::ScnfxCrush>, 2},    // 16
+    {WithInputs<&PluginBase::ScnfxCrushLpf>, 2}, // 17
+    {Alone<&PluginBase::ScnfxPitchUpDown>, 2},   // 18
+    {WithInputs<&PluginBase::ScnfxTapeEcho>, 1}, // 19
+    {WithInputs<&PluginBase::ScnfxSpace>, 1},    // 20
+    kNoEffect,                                   // 21
+    kNoEffect,                                   // 22
+    {Alone<&PluginBase::ScnfxRevCymbal>, 1},     // 23
+    kNoEffect,                                   // 24
+    kNoEffect,                                   // 25
+    kNoEffect,                                   // 26
+    kNoEffect,                                   // 27
+    kNoEffect,                                   // 28
+    kNoEffect,                                   // 29
+    kNoEffect,                                   // 30
+    kNoEffect,                                   // 31
+    kNoEffect,                                   // 32
+    {Alone<&PluginBase::ScnfxRevCymbal>, 1},     // 33
 };
 
 /** scene_fx_tail_t, indexed by number - 1; every other number counts as having a tail. */
@@ -74,20 +70,19 @@ std::int16_t vornax::SceneFxTailFlag(int number)
     return number >= 1 && number <= kTailFlagCount ? scene_fx_tail_t[number - 1] : 1;
 }
 
+const PluginBase::SceneFxRow* PluginBase::SceneFxDispatchTable() { return kDispatch; }
+
 void PluginBase::SceneDispatch()
 {
     const int r = sceneRunningFx;
-    const SceneFxRow& row = r >= 1 && r <= kSceneFxDispatchCount ? kDispatch[r - 1] : kNoEffect;
-    if (row.withInputs == nullptr && row.alone == nullptr)
+    const SceneFxRow& row = r >= 1 && r <= kSceneFxDispatchCount ? sceneDispatchTable[r - 1] : kNoEffect;
+    if (row.run == nullptr)
     {
         SceneIdle();
         return;
     }
     SetAddEchoMixRatio(row.mixMode);
-    if (row.withInputs != nullptr)
-        (this->*row.withInputs)(sceneFxInL, sceneFxInR);
-    else
-        (this->*row.alone)();
+    row.run(*this);
 }
 
 void PluginBase::SceneIdle()

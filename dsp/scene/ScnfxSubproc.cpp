@@ -208,6 +208,7 @@ void PluginBase::InitScnfxSubprocGVariable()
     sceneLastRequest = cmdWords.value[CMD_SCENE_FX];
     sceneKnobSlew = cmdWords.value[CMD_SCN_KNOB_ROT];
     addEchoMixMode = ADD_ECHO_MIX_MODE_KEEP;
+    sceneDispatchTable = SceneFxDispatchTable();
 
     InitModKnobLfo();
     crushLimiter = CrushLimiter{0.0f, 0.0f, 1.0f};
