@@ -201,10 +201,7 @@ TEST_P(FilterResponse, MatchesTheAnalyticDesignWithinHalfADecibel)
 INSTANTIATE_TEST_SUITE_P(KnobPositions, FilterResponse,
                          ::testing::Values(ResponseCase{false, 4}, ResponseCase{false, 128}, ResponseCase{false, 255},
                                            ResponseCase{true, 4}, ResponseCase{true, 128}, ResponseCase{true, 255}),
-                         [](const auto& info)
-                         {
-                             return std::string(info.param.lowPass ? "Lpf" : "Hpf") + std::to_string(info.param.knob);
-                         });
+                         ResponseName);
 
 TEST(SceneFilterLaws, TheSweepEndsWhereTheKnobLawsPutThem)
 {
