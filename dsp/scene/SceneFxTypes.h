@@ -70,6 +70,13 @@ enum AddEchoMixMode_t : unsigned short
 /** Tail flag of a Scene FX number: 1 when its effect keeps ringing after it is switched off. */
 std::int16_t SceneFxTailFlag(int number);
 
+/** A knob word as the effects read it: the parameter model writes 0..255, and a stray word must
+    not push a resonance gain past its stable range. */
+inline std::int16_t SceneKnobWord(std::int16_t word)
+{
+    return word < 0 ? std::int16_t{0} : (word > 255 ? std::int16_t{255} : word);
+}
+
 /** Normalised knob (k - 3) / 252 for k above 3, else 0. */
 inline float SceneKnobNormalised(int knob) { return knob > 3 ? static_cast<float>(knob - 3) * 0.003968254f : 0.0f; }
 /** Dry amplitude of the filter effects: 1 at the knob's start, 0 from a quarter of its travel. */

@@ -40,50 +40,66 @@ std::int16_t RateOfPush(int push)
     return MOD_LFO_RATE_1_4_BEAT;
 }
 
+/** A segment of an envelope: v moves by step; passing the limit (upwards for a positive step)
+    reflects v about it, or ends the envelope at 0 when end is set, and goes to the next phase. */
+void Segment(float& v, std::int16_t& phase, float step, float limit, std::int16_t next, bool end)
+{
+    v += step;
+    const bool passed = step > 0.0f ? v > limit : v < limit;
+    if (!passed)
+        return;
+    v = end ? 0.0f : 2.0f * limit - v;
+    phase = next;
+}
+
 /** One sample of an envelope shape; T is the channel's period in ms. */
 float ShapeStep(unsigned short shape, float T, float v, std::int16_t& phase, float& saved)
 {
+    const float period = kSamplesPerMs * T;
+    const float decay = 1.0f / (kSamplesPerMs * (T - kAttackMs)); // ends the shape one period in
     switch (shape)
     {
-        case MOD_LFO_SHAPE_BIPOLAR:
+        case MOD_LFO_SHAPE_BIPOLAR: // +1 at a quarter, -1 at three quarters, 0 at seven eighths
         {
-            const float s = 4.0f / (kSamplesPerMs * T);
-            if (phase == 0 && (v += s) > 1.0f)
-                v = 2.0f - v, phase = 1;
-            else if (phase == 1 && (v -= s) < -1.0f)
-                v = -2.0f - v, phase = 2;
-            else if (phase == 2 && (v += 2.0f * s) > 0.0f)
-                v = 0.0f, phase = kEnded;
+            const float s = 4.0f / period;
+            if (phase == 0)
+                Segment(v, phase, s, 1.0f, 1, false);
+            else if (phase == 1)
+                Segment(v, phase, -s, -1.0f, 2, false);
+            else if (phase == 2)
+                Segment(v, phase, 2.0f * s, 0.0f, kEnded, true);
             break;
         }
-        case MOD_LFO_SHAPE_DECAY:
-            if (phase == 0 && (v += kAttackStep) > 1.0f)
-                v = 2.0f - v, phase = 1;
-            else if (phase == 1 && (v -= 1.0f / (kSamplesPerMs * (T - kAttackMs))) < 0.0f)
-                v = 0.0f, phase = kEnded;
+        case MOD_LFO_SHAPE_DECAY: // 64-sample attack, linear decay
+            if (phase == 0)
+                Segment(v, phase, kAttackStep, 1.0f, 1, false);
+            else if (phase == 1)
+                Segment(v, phase, -decay, 0.0f, kEnded, true);
             break;
         case MOD_LFO_SHAPE_TRIANGLE:
         {
-            const float s = 2.0f / (kSamplesPerMs * T);
-            if (phase == 0 && (v += s) > 1.0f)
-                v = 2.0f - v, phase = 1;
-            else if (phase == 1 && (v -= s) < 0.0f)
-                v = 0.0f, phase = kEnded;
+            const float s = 2.0f / period;
+            if (phase == 0)
+                Segment(v, phase, s, 1.0f, 1, false);
+            else if (phase == 1)
+                Segment(v, phase, -s, 0.0f, kEnded, true);
             break;
         }
-        case MOD_LFO_SHAPE_RISE:
-            if (phase == 0 && (v += 1.0f / (kSamplesPerMs * (T - kAttackMs))) > 1.0f)
-                v = 2.0f - v, phase = 1;
-            else if (phase == 1 && (v -= kAttackStep) < 0.0f)
-                v = 0.0f, phase = kEnded;
+        case MOD_LFO_SHAPE_RISE: // linear rise, 64-sample release
+            if (phase == 0)
+                Segment(v, phase, decay, 1.0f, 1, false);
+            else if (phase == 1)
+                Segment(v, phase, -kAttackStep, 0.0f, kEnded, true);
             break;
-        case MOD_LFO_SHAPE_HOLD:
+        case MOD_LFO_SHAPE_HOLD: // attack, hold until half a period, fall over half a period
         {
             const float half = 0.5f * T;
             if (phase == 0)
             {
-                if ((v += kAttackStep) > 1.0f)
-                    saved = v, v = 2.0f - v, phase = 1;
+                const float before = v;
+                Segment(v, phase, kAttackStep, 1.0f, 1, false);
+                if (phase == 1)
+                    saved = before + kAttackStep; // the hold counts on from the overshoot
             }
             else if (phase == 1)
             {
@@ -92,8 +108,8 @@ float ShapeStep(unsigned short shape, float T, float v, std::int16_t& phase, flo
                 if (saved > 2.0f)
                     phase = 2;
             }
-            else if (phase == 2 && (v -= 1.0f / (kSamplesPerMs * half)) < 0.0f)
-                v = 0.0f, phase = kEnded;
+            else if (phase == 2)
+                Segment(v, phase, -1.0f / (kSamplesPerMs * half), 0.0f, kEnded, true);
             break;
         }
         default: break;
@@ -132,7 +148,7 @@ void PluginBase::CalcModKnobLfo(unsigned short shape)
         m.period[1] = std::max(beatMs * 0.5f, kMinPeriodMs);
         m.period[2] = std::max(beatMs * 0.25f, kMinPeriodMs);
 
-        const int push = cmdWords.value[CMD_SCN_KNOB_PUSH];
+        const int push = SceneKnobWord(cmdWords.value[CMD_SCN_KNOB_PUSH]);
         m.rateIndex = RateOfPush(push);
         const std::int16_t half = cmdWords.halfBeatFlag;
         const std::int16_t quarter = cmdWords.quarterBeatFlag;
@@ -228,7 +244,7 @@ void PluginBase::CalcModKnobLfo(unsigned short shape)
 
 void PluginBase::StepSceneKnobSlew()
 {
-    const std::int16_t knob = cmdWords.value[CMD_SCN_KNOB_ROT];
+    const std::int16_t knob = SceneKnobWord(cmdWords.value[CMD_SCN_KNOB_ROT]);
     if (sceneKnobSlew > knob)
         --sceneKnobSlew;
     else if (sceneKnobSlew < knob)

@@ -29,7 +29,7 @@ constexpr float kMinFollowerGain = 0.0001f;
 void PluginBase::CrushSampleHold(const float* inL, const float* inR, float* dstL, float* dstR)
 {
     CrushHold& h = crushHold;
-    const float r = static_cast<float>(cmdWords.value[CMD_SCN_KNOB_ROT] * h.holdFactor) / 255.0f;
+    const float r = static_cast<float>(SceneKnobWord(cmdWords.value[CMD_SCN_KNOB_ROT]) * h.holdFactor) / 255.0f;
     for (int i = 0; i < kFrameSize; ++i)
     {
         bool take = false;
@@ -62,7 +62,7 @@ void PluginBase::CrushSampleHold(const float* inL, const float* inR, float* dstL
 
 void PluginBase::ScnfxCrush(float* inL, float* inR)
 {
-    const std::int16_t knob = cmdWords.value[CMD_SCN_KNOB_ROT];
+    const std::int16_t knob = SceneKnobWord(cmdWords.value[CMD_SCN_KNOB_ROT]);
     const bool start = sceneFxStartFlag == 1;
     if (start)
     {
@@ -115,7 +115,7 @@ void PluginBase::ScnfxCrushLpf(float* inL, float* inR)
     const bool start = sceneFxStartFlag == 1;
     if (start)
     {
-        sceneKnobSlew = cmdWords.value[CMD_SCN_KNOB_ROT];
+        sceneKnobSlew = SceneKnobWord(cmdWords.value[CMD_SCN_KNOB_ROT]);
         const float p = SceneFilterDryLaw(sceneKnobSlew);
         sceneMixAmp = SceneMixAmp{p, p};
         std::fill(std::begin(sceneFilterState), std::end(sceneFilterState), 0.0f);

@@ -26,7 +26,7 @@ void PluginBase::ScnfxSweptFilter(float* inL, float* inR, bool lowPass)
     const bool start = sceneFxStartFlag == 1;
     if (start)
     {
-        sceneKnobSlew = cmdWords.value[CMD_SCN_KNOB_ROT];
+        sceneKnobSlew = SceneKnobWord(cmdWords.value[CMD_SCN_KNOB_ROT]);
         const float p = SceneFilterDryLaw(sceneKnobSlew);
         sceneMixAmp = SceneMixAmp{p, p};
         std::fill(std::begin(sceneFilterState), std::end(sceneFilterState), 0.0f);

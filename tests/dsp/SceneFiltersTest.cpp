@@ -397,3 +397,27 @@ TEST_F(SceneFilter, SixtySecondsOfRandomKnobAndPushAutomationStayFiniteAndBounde
             EXPECT_LT(std::fabs(d.sceneWetL[i]) + std::fabs(d.sceneWetR[i]), 1e-6f);
     }
 }
+
+TEST_F(SceneFilter, StrayKnobWordsAreReadWithinTheKnobRange)
+{
+    float in[kFrame];
+    for (int i = 0; i < kFrame; ++i)
+        in[i] = (i % 2 == 0) ? 0.5f : -0.5f;
+    for (int number : {SCENE_FX_HPF_TYPE1, SCENE_FX_LPF_TYPE1, SCENE_FX_HPF_TYPE2, SCENE_FX_LPF_TYPE2})
+        for (unsigned short knob : {300, 0x8000, 0xFFFF})
+        {
+            SCOPED_TRACE(number * 100000 + knob);
+            engine.Reset();
+            engine.SkipSampleLoad();
+            Select(number, knob, knob);
+            for (int f = 0; f < 400; ++f)
+            {
+                Frame(in, in);
+                for (int i = 0; i < kFrame; ++i)
+                    ASSERT_TRUE(std::isfinite(engine.Dsp().sceneWetL[i]) && std::fabs(engine.Dsp().sceneWetL[i]) < 4.0f)
+                        << f;
+            }
+            EXPECT_GE(engine.Dsp().sceneKnobSlew, 0);
+            EXPECT_LE(engine.Dsp().sceneKnobSlew, 255);
+        }
+}
