@@ -50,6 +50,24 @@ void DrumsEverySixteenth(test::EngineHarness& engine, long frame, float* inL, fl
     }
     Sine(frame, 0.25f, inL, inR);
 }
+
+/** A Scene FX running with the knob held, or sweeping up and down every 510 frames with the push
+    modulation on and a half-beat tick every 375 frames (120 BPM). */
+template <int Number, bool Sweep> void SceneFx(test::EngineHarness& engine, long frame, float* inL, float* inR)
+{
+    engine.words[CMD_SCENE_FX] = Number;
+    if (Sweep)
+    {
+        const long phase = frame % 510;
+        engine.words[CMD_SCN_KNOB_ROT] = static_cast<unsigned short>(phase < 255 ? phase : 510 - phase);
+        engine.words[CMD_SCN_KNOB_PUSH] = 120;
+        if (frame % 375 == 0)
+            engine.words[CMD_BEAT_TICKS] = kBeatTickHalf;
+    }
+    else
+        engine.words[CMD_SCN_KNOB_ROT] = 160;
+    Sine(frame, 0.5f, inL, inR);
+}
 } // namespace
 
 const std::vector<EngineScenario>& EngineScenarios()
@@ -59,6 +77,14 @@ const std::vector<EngineScenario>& EngineScenarios()
         {"flow_toggle_every_10_frames", NoPreparation, FlowToggle},
         {"limiter_plus_12dB", NoPreparation, LimiterDriven},
         {"drums_every_sixteenth_999bpm", NoPreparation, DrumsEverySixteenth},
+        {"scene_hpf_knob_static", NoPreparation, SceneFx<6, false>},
+        {"scene_hpf_knob_sweep", NoPreparation, SceneFx<6, true>},
+        {"scene_lpf_knob_static", NoPreparation, SceneFx<7, false>},
+        {"scene_lpf_knob_sweep", NoPreparation, SceneFx<7, true>},
+        {"scene_crush_knob_static", NoPreparation, SceneFx<16, false>},
+        {"scene_crush_knob_sweep", NoPreparation, SceneFx<16, true>},
+        {"scene_crush_lpf_knob_static", NoPreparation, SceneFx<17, false>},
+        {"scene_crush_lpf_knob_sweep", NoPreparation, SceneFx<17, true>},
     };
     return scenarios;
 }

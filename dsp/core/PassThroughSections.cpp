@@ -1,9 +1,8 @@
 #include "PluginBase.h"
 
-// The Scene FX and Release FX sections pass the work buffers through and report themselves
-// inactive. The Scene FX frame already makes the recording copy that the section-order crossfade
-// fades, so a change of order behaves as it will with the effects. The Rhythm FX frame
-// (dsp/rhythm/) makes the same copy with CaptureSectionInput.
+// The Release FX section passes the work buffers through and reports itself inactive. The
+// Rhythm FX and Scene FX frames (dsp/rhythm/, dsp/scene/) make the recording copy that the
+// section-order crossfade fades with CaptureSectionInput.
 
 void PluginBase::CaptureSectionInput()
 {
@@ -15,16 +14,9 @@ void PluginBase::CaptureSectionInput()
     SignalFlowChange(4, sectionInput, sectionInput);
 }
 
-void PluginBase::ScnfxSubproc()
-{
-    CaptureSectionInput();
-    sceneActive = 0;
-}
-
 void PluginBase::RelfxSubproc() { releaseActive = 0; }
 
 // Section resets: InitBuffer has zeroed every member; each section sets its own start values.
-void PluginBase::InitScnfxSubprocGVariable() {}
 void PluginBase::InitScnfxEchoGVariable() {}
 void PluginBase::InitScnfxReverbGVariable() {}
 void PluginBase::InitRelfxGVariable() {}

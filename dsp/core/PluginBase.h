@@ -76,6 +76,74 @@ public:
 
     // --- Scene FX and Add FX (dsp/scene/) --------------------------------------------------------
 
+    /** The effects of the Scene FX dispatch table. Each one follows the effect contract: on
+        sceneFxStartFlag it initialises itself and clears the flag, on a request change it restarts
+        its dry ramp, and every frame it writes all 32 samples of sceneWetL/R and sceneDryCurve. */
+    void ScnfxJet(float* inL, float* inR);
+    void ScnfxPhaser(float* inL, float* inR);
+    void ScnfxEcho(float* inL, float* inR);
+    void ScnfxNoise();
+    void ScnfxNoiseDist();
+    void ScnfxSpiral(float* inL, float* inR);
+    void ScnfxTapeEcho(float* inL, float* inR);
+    void ScnfxReverb(float* inL, float* inR);
+    void ScnfxSpace(float* inL, float* inR);
+    void ScnfxHpf(float* inL, float* inR);
+    void ScnfxLpf(float* inL, float* inR);
+    void ScnfxPitchUpDown();
+    void ScnfxCrush(float* inL, float* inR);
+    void ScnfxCrushLpf(float* inL, float* inR);
+    void ScnfxRevCymbal();
+
+    /** Add FX echo on the Scene FX output: the mix law of the running effect before it, the echo
+        into the wet buffers after the return ramp. */
+    void SetAddEchoMixRatio(unsigned short mode);
+    void AddEcho(float* wetL, float* wetR);
+
+    /** Fills sceneModBuf with this frame's beat-synced knob modulation of the given envelope shape. */
+    void CalcModKnobLfo(unsigned short shape);
+
+    /** Biquad whose input receives its own output, first-order filtered, times a resonance gain;
+        32 samples of both channels, set 0 of each array for samples 0..15 and set 1 for 16..31.
+        state: x1, x2, y1, y2, fb per channel. Input and output may be the same buffers. */
+    void ScnfxIirFilter21Fb11(float (*biquad)[5], float (*feedback)[3], float* gain, float* state, float* inL,
+                              float* inR, float* dstL, float* dstR);
+
+    /** Selection state machine of the Scene FX frame for request n (runs only when it may). */
+    void SceneSelect(std::int16_t request);
+    /** One row of the Scene FX dispatch: the effect of a number (null for none) and the Add FX
+        mix mode that goes with it. */
+    struct SceneFxRow
+    {
+        void (*run)(PluginBase& engine);
+        unsigned short mixMode;
+    };
+    /** The engine's dispatch table, rows for the numbers 1..33. */
+    static const SceneFxRow* SceneFxDispatchTable();
+    /** Runs the dispatch row of the running number: its Add FX mix mode, then its effect. */
+    void SceneDispatch();
+    /** Reset values of the knob modulation. */
+    void InitModKnobLfo();
+    /** The frame's branch when no effect serves the running number. */
+    void SceneIdle();
+    /** Effect contract, request change: the dry amplitude jumps to a, the dry gain ramps to a^2
+        over 5 frames. */
+    void SceneStartDryRamp(float amplitude);
+    /** Fills sceneDryCurve from the shared dry ramps; amplitudeTarget is this frame's dry law. */
+    void SceneDryCurveFrame(float amplitudeTarget);
+    /** Placeholder of an effect that is not built yet: silent wet, unity dry. */
+    void ScnfxSilence();
+    /** One step of sceneKnobSlew towards the knob. */
+    void StepSceneKnobSlew();
+    /** Knob c after subtracting depth x sceneModBuf[16 j], clamped to 0..255. */
+    std::int16_t SceneModulatedKnob(std::int16_t knob, float depth, int set) const;
+    /** Scales the filter outputs by the wet share 1 - p^2, p moving to target within the frame. */
+    void SceneApplyWetShare(float target, float* dstL, float* dstR);
+    /** The crush effects' sample-and-hold with the hold length from the raw knob. */
+    void CrushSampleHold(const float* inL, const float* inR, float* dstL, float* dstR);
+    /** HPF and LPF: one frame of the swept resonant filter. */
+    void ScnfxSweptFilter(float* inL, float* inR, bool lowPass);
+
     // --- Rhythm FX (dsp/rhythm/) ----------------------------------------------------------------
 
     /** Zeroes rhythm bus `slot` (both channels). */
@@ -231,6 +299,127 @@ public:
     // --- Release FX state ------------------------------------------------------------------------
 
     // --- Scene FX and Add FX state ----------------------------------------------------------------
+
+    /** A linear ramp: its goal, where it is and its per-sample step. */
+    struct SceneRamp
+    {
+        float target;
+        float current;
+        float step;
+    };
+
+    float sceneFxInL[kFrameSize];
+    float sceneFxInR[kFrameSize];
+    float sceneWetL[kFrameSize];
+    float sceneWetR[kFrameSize];
+    /** Intermediate signals of the running effect. */
+    float sceneScratch[6][kFrameSize];
+    /** Scratch of the Add FX echo and the echo-type effects. */
+    float sceneScratchArea[128];
+    float sceneModBuf[kFrameSize];
+    /** Per-sample dry gain of this frame. */
+    float sceneDryCurve[kFrameSize];
+    SceneRamp sceneDryGain;
+    /** The dry amplitude, whose square is the dry gain while an effect follows its knob. */
+    SceneRamp sceneDryAmp;
+    /** The input-history ring in sceneInputHistory. */
+    struct SceneHistoryPointers
+    {
+        float* start;
+        float* write;
+        float* end;
+        float* wrap;
+    };
+    SceneHistoryPointers sceneHistoryPointers;
+    std::int16_t sceneFxStartFlag;
+    std::int16_t sceneFxState; // 1 playing, 2 tail
+    std::int16_t sceneKnobSlew;
+    std::int16_t sceneRequestChanged;
+    std::int16_t sceneDryRampCount;
+    std::int16_t sceneDryRampMode; // 1 while the 5-frame gain ramp runs
+    std::int16_t sceneDryAmpCount;
+    std::int16_t sceneLastRunningFx;
+    std::int16_t sceneLastRequest;
+    /** The running Scene FX number (the request is cmdWords.value[CMD_SCENE_FX]). */
+    std::int16_t sceneRunningFx;
+    /** Release-end pulse kept until the selection state machine has run. */
+    std::int16_t sceneReleasePulse;
+    SceneRamp sceneRetGain;
+    SceneRamp sceneSendGain;
+    struct SceneTailGain
+    {
+        float pending;
+        float gain;
+    };
+    SceneTailGain sceneTailGain;
+    std::int16_t sceneTailRequested;
+    std::int16_t sceneTailRunning;
+    float sceneTailL[kFrameSize];
+    float sceneTailR[kFrameSize];
+    std::int16_t addEchoFadeRequest;
+    /** The dispatch table in use (33 rows); the engine's own from every reset. */
+    const SceneFxRow* sceneDispatchTable;
+    /** Mix mode last handed to SetAddEchoMixRatio. */
+    std::int16_t addEchoMixMode;
+
+    /** Beat-synced envelope generator of the knob push: channels of 1, 1/2 and 1/4 beat. */
+    struct ModKnobLfo
+    {
+        float value[3];
+        /** Value at the last retrigger; the hold counter of the hold shape. */
+        float saved[3];
+        std::int16_t phase[3]; // segment of the shape, 15 once it has ended
+        std::int16_t retrigger[3];
+        float weight[3];
+        float weightTarget[3];
+        float weightStep[3];
+        float period[3]; // ms
+        std::int16_t crossfadeCount;
+        std::int16_t rateIndex;
+        std::int16_t lastRateIndex;
+        std::int16_t halfBeatCount;
+        std::int16_t resetFlag;
+        float depth;
+        float scratch[kFrameSize];
+    };
+    ModKnobLfo modKnobLfo;
+
+    /** Two coefficient sets per frame of the resonant filter core, set j for samples 16 j..16 j + 15. */
+    struct SceneFilterCoefs
+    {
+        float biquad[2][5];   // b0, b1, b2, a1, a2
+        float feedback[2][3]; // c0, c1, c2
+        float gain[2];
+    };
+    SceneFilterCoefs sceneFilterCoefs;
+    float sceneFilterState[10];
+    /** Dry amplitude p of the filter effects: wet share 1 - p^2. */
+    struct SceneMixAmp
+    {
+        float current;
+        float target;
+    };
+    SceneMixAmp sceneMixAmp;
+    struct CrushHold
+    {
+        std::int16_t counter;
+        float accumulator;
+        float heldL;
+        float heldR;
+        std::int16_t holdFactor;
+        /** Rows indexed by knob position, taken from the table pointers at the effect's start. */
+        const float* hpfTable;   // b0, b1, b2, a1, a2
+        const float* hpffbTable; // c0, c1, c2
+    };
+    CrushHold crushHold;
+    /** Level follower of the crush with low-pass: keeps the output no louder than the input. */
+    struct CrushLimiter
+    {
+        float inputPeak;
+        float outputPeak;
+        float gain;
+    };
+    CrushLimiter crushLimiter;
 
     // --- Rhythm FX state ------------------------------------------------------------------------
 

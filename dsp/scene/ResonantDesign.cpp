@@ -1,0 +1,86 @@
+#include "ResonantDesign.h"
+
+#include <cmath>
+
+namespace vornax
+{
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kSqrt2 = 1.41421356237309504880;
+constexpr double kRate = 48000.0;
+constexpr int kFirstSweptPosition = 4;
+constexpr double kSweptSteps = 252.0;
+constexpr double kHighPassLowHz = 60.0;
+constexpr double kHighPassRatio = 1.0205916;
+constexpr double kLowPassHighHz = 23500.0;
+constexpr double kLowPassRatio = 0.97832441;
+
+struct Prewarp
+{
+    double w;
+    double n;
+};
+
+Prewarp PrewarpAt(double frequency)
+{
+    const double w = std::tan(kPi * frequency / kRate);
+    return {w, 1.0 / (1.0 + kSqrt2 * w + w * w)};
+}
+
+void SetPoles(const Prewarp& p, float* biquad)
+{
+    biquad[3] = static_cast<float>(2.0 * (p.w * p.w - 1.0) * p.n);
+    biquad[4] = static_cast<float>((1.0 - kSqrt2 * p.w + p.w * p.w) * p.n);
+}
+} // namespace
+
+void DesignResonantHighPass(double frequency, float* biquad, float* feedback)
+{
+    const Prewarp p = PrewarpAt(frequency);
+    biquad[0] = static_cast<float>(p.n);
+    biquad[1] = static_cast<float>(-2.0 * p.n);
+    biquad[2] = static_cast<float>(p.n);
+    SetPoles(p, biquad);
+    feedback[0] = feedback[1] = static_cast<float>(p.w / (1.0 + p.w));
+    feedback[2] = static_cast<float>((p.w - 1.0) / (p.w + 1.0));
+}
+
+void DesignResonantLowPass(double frequency, float* biquad, float* feedback)
+{
+    const Prewarp p = PrewarpAt(frequency);
+    const double w2n = p.w * p.w * p.n;
+    biquad[0] = static_cast<float>(w2n);
+    biquad[1] = static_cast<float>(2.0 * w2n);
+    biquad[2] = static_cast<float>(w2n);
+    SetPoles(p, biquad);
+    feedback[0] = static_cast<float>(1.0 / (1.0 + p.w));
+    feedback[1] = static_cast<float>(-1.0 / (1.0 + p.w));
+    feedback[2] = static_cast<float>((p.w - 1.0) / (p.w + 1.0));
+}
+float ResonanceGain(double t, double depth) { return static_cast<float>((1.0 - std::pow(t, 16.0)) * depth); }
+
+void DesignSweptHighPass(int position, float* biquad, float* feedback, float& gain)
+{
+    if (position < kFirstSweptPosition)
+    {
+        DesignResonantHighPass(kHighPassLowHz, biquad, feedback);
+        gain = 0.0f;
+        return;
+    }
+    DesignResonantHighPass(kHighPassLowHz * std::pow(kHighPassRatio, position - kFirstSweptPosition), biquad, feedback);
+    gain = ResonanceGain((255 - position) / kSweptSteps, kHighPassResonance);
+}
+
+void DesignSweptLowPass(int position, float* biquad, float* feedback, float& gain)
+{
+    if (position < kFirstSweptPosition)
+    {
+        DesignResonantLowPass(kLowPassHighHz, biquad, feedback);
+        gain = kLowPassResonance;
+        return;
+    }
+    DesignResonantLowPass(kLowPassHighHz * std::pow(kLowPassRatio, position - kFirstSweptPosition), biquad, feedback);
+    gain = ResonanceGain((position - 3) / kSweptSteps, kLowPassResonance);
+}
+} // namespace vornax

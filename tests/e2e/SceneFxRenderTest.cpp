@@ -1,0 +1,95 @@
+// The Scene FX filters through the built VST3, driven by host automation as a host does.
+
+#include "AudioChecks.h"
+#include "PluginHost.h"
+
+#include <gtest/gtest.h>
+
+using namespace vornax::test;
+
+namespace
+{
+constexpr double kRate = 48000.0;
+constexpr int kScnHpf = 21;
+constexpr int kScnLpf = 22;
+constexpr int kScnKnobRot = 26;
+constexpr juce::int64 kSegment = 48000; // one knob position per second
+
+class SceneFxRender : public ::testing::Test
+{
+protected:
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    std::unique_ptr<juce::AudioPluginInstance> Load()
+    {
+        juce::String error;
+        auto plugin = vornax::host::LoadPlugin(juce::File(VORNAX_VST3_BUNDLE), kRate, 512, error);
+        EXPECT_NE(plugin, nullptr) << error;
+        if (plugin != nullptr)
+            plugin->prepareToPlay(kRate, 512);
+        return plugin;
+    }
+
+    /** Renders a tone with the button on at the start of segment 1, the knob at each position for
+        one segment from segment 1 on, and the button off after them. Returns the tone's level in
+        the second half of every segment, relative to the input. */
+    std::vector<double> Levels(int button, double frequency, const std::vector<int>& knobs)
+    {
+        auto plugin = Load();
+        if (plugin == nullptr)
+            return {};
+        const auto segments = static_cast<juce::int64>(knobs.size()) + 3;
+        const auto in = Sine(frequency, kRate, static_cast<size_t>(segments * kSegment), 0.25);
+        vornax::host::RenderOptions options;
+        options.changes.push_back({kSegment, kScnKnobRot, static_cast<float>(knobs[0]) / 255.0f});
+        options.changes.push_back({kSegment, button, 1.0f});
+        for (size_t k = 1; k < knobs.size(); ++k)
+            options.changes.push_back(
+                {static_cast<juce::int64>(k + 1) * kSegment, kScnKnobRot, static_cast<float>(knobs[k]) / 255.0f});
+        options.changes.push_back(
+            {static_cast<juce::int64>(knobs.size() + 1) * kSegment, button, 0.0f}); // off for the last two
+
+        juce::AudioBuffer<float> audio(2, static_cast<int>(in.size()));
+        for (int c = 0; c < 2; ++c)
+            audio.copyFrom(c, 0, in.data(), static_cast<int>(in.size()));
+        vornax::host::Render(*plugin, audio, options);
+        const std::vector<float> out(audio.getReadPointer(0), audio.getReadPointer(0) + in.size());
+
+        std::vector<double> levels;
+        for (juce::int64 s = 0; s < segments; ++s)
+        {
+            const auto begin = static_cast<size_t>(s * kSegment + kSegment / 2);
+            const auto end = static_cast<size_t>((s + 1) * kSegment);
+            levels.push_back(FitSine(out, frequency, kRate, begin, end).amplitude /
+                             FitSine(in, frequency, kRate, begin, end).amplitude);
+        }
+        return levels;
+    }
+};
+} // namespace
+
+TEST_F(SceneFxRender, HighPassOnWithTheKnobRisingAttenuatesA100HzToneProgressively)
+{
+    const std::vector<int> knobs = {0, 24, 48, 96, 160};
+    const auto levels = Levels(kScnHpf, 100.0, knobs);
+    ASSERT_EQ(levels.size(), knobs.size() + 3);
+    EXPECT_NEAR(levels[0], 1.0, 0.01) << "before the effect";
+    EXPECT_NEAR(levels[1], 1.0, 0.01) << "knob 0 leaves the input";
+    for (size_t k = 2; k <= knobs.size(); ++k)
+        EXPECT_LT(levels[k], 0.8 * levels[k - 1]) << "knob " << knobs[k - 1];
+    EXPECT_LT(levels[knobs.size()], 0.01) << "a 100 Hz tone far below the corner";
+    EXPECT_NEAR(levels[knobs.size() + 1], 1.0, 0.01) << "switching off restores the input";
+    EXPECT_NEAR(levels[knobs.size() + 2], 1.0, 0.01);
+}
+
+TEST_F(SceneFxRender, LowPassOnAttenuatesA5kHzToneAndSwitchingOffRestoresIt)
+{
+    const std::vector<int> knobs = {0, 128, 200};
+    const auto levels = Levels(kScnLpf, 5000.0, knobs);
+    ASSERT_EQ(levels.size(), knobs.size() + 3);
+    EXPECT_NEAR(levels[1], 1.0, 0.01);
+    EXPECT_LT(levels[2], 0.25) << "corner near 1.5 kHz";
+    EXPECT_LT(levels[3], 0.01) << "corner near 320 Hz";
+    EXPECT_NEAR(levels[4], 1.0, 0.01);
+    EXPECT_NEAR(levels[5], 1.0, 0.01);
+}
