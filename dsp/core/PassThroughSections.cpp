@@ -1,6 +1,6 @@
 #include "PluginBase.h"
 
-// The Rhythm FX, Scene FX and Release FX sections pass the work buffers through and report
+// The Rhythm FX and Scene FX sections pass the work buffers through and report
 // themselves inactive. The Rhythm FX and Scene FX frames already make the recording copy that
 // the section-order crossfade fades, so a change of order behaves as it will with the effects.
 
@@ -26,12 +26,9 @@ void PluginBase::ScnfxSubproc()
     sceneActive = 0;
 }
 
-void PluginBase::RelfxSubproc() { releaseActive = 0; }
-
 // Section resets: InitBuffer has zeroed every member; each section sets its own start values.
 void PluginBase::InitRytmfxSubprocGVariable() {}
 void PluginBase::InitRytmfxLibraryGVariable() {}
 void PluginBase::InitScnfxSubprocGVariable() {}
 void PluginBase::InitScnfxEchoGVariable() {}
 void PluginBase::InitScnfxReverbGVariable() {}
-void PluginBase::InitRelfxGVariable() {}
