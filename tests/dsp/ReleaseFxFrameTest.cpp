@@ -44,6 +44,27 @@ TEST_P(ReleaseFxPerType, OffIsTheIdentityBeforeAndAfterAPress)
     EXPECT_EQ(Dsp().releaseGain, 1.0f);
 }
 
+TEST_P(ReleaseFxPerType, ANonFiniteInputFrameLeavesNoTrace)
+{
+    Select(GetParam(), 3);
+    Control(true);
+    Run(40, Noise(9));
+    const long bad = Now();
+    Run(1,
+        [](long n, float& l, float& r)
+        {
+            l = n % 2 == 0 ? NAN : INFINITY;
+            r = -INFINITY;
+        });
+    Run(800, Noise(10));
+    for (size_t j = static_cast<size_t>(bad + kFrame); j < outL.size(); ++j)
+        ASSERT_TRUE(std::isfinite(outL[j]) && std::isfinite(outR[j])) << j - static_cast<size_t>(bad);
+    Control(false);
+    const long release = Now();
+    Run(20, Noise(11));
+    EXPECT_TRUE(DryFrom(release + 160));
+}
+
 INSTANTIATE_TEST_SUITE_P(Types, ReleaseFxPerType, ::testing::Values(kEcho, kBrake, kBackspin));
 
 TEST_F(ReleaseFx, TheSectionStaysActiveWhileTheHoldCountsDown)
