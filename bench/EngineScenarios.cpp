@@ -68,6 +68,27 @@ template <int Number, bool Sweep> void SceneFx(test::EngineHarness& engine, long
         engine.words[CMD_SCN_KNOB_ROT] = 160;
     Sine(frame, 0.5f, inL, inR);
 }
+
+void HoldRelease(test::EngineHarness& engine, int type, int length, int beatMs)
+{
+    engine.words[CMD_RELEASE_FX_TYPE] = static_cast<unsigned short>(type);
+    engine.words[CMD_RELEASE_CUSTOM] = static_cast<unsigned short>(length);
+    engine.words[CMD_RELEASE_BEAT_MS] = static_cast<unsigned short>(beatMs);
+    engine.words[CMD_RELEASE_ON] = 1;
+}
+
+/** The longest echo: 8 beats at 40 BPM, its ring read 12 s behind the writer. */
+void EchoLongest(test::EngineHarness& engine) { HoldRelease(engine, PluginBase::RELEASE_FX_ECHO, 8, 1500); }
+void BrakeHeld(test::EngineHarness& engine) { HoldRelease(engine, PluginBase::RELEASE_FX_VINYL_BRAKE, 8, 1500); }
+void BackspinHeld(test::EngineHarness& engine) { HoldRelease(engine, PluginBase::RELEASE_FX_BACKSPIN, 3, 500); }
+
+/** Pressed again every 620 frames, so the spin area is always being filled (615 frames). */
+void BackspinFilling(test::EngineHarness& engine, long frame, float* inL, float* inR)
+{
+    constexpr long kRefillFrames = 620;
+    engine.words[CMD_RELEASE_ON] = frame % kRefillFrames == kRefillFrames - 1 ? 0 : 1;
+    Sine(frame, 0.5f, inL, inR);
+}
 } // namespace
 
 const std::vector<EngineScenario>& EngineScenarios()
@@ -85,6 +106,9 @@ const std::vector<EngineScenario>& EngineScenarios()
         {"scene_crush_knob_sweep", NoPreparation, SceneFx<16, true>},
         {"scene_crush_lpf_knob_static", NoPreparation, SceneFx<17, false>},
         {"scene_crush_lpf_knob_sweep", NoPreparation, SceneFx<17, true>},
+        {"release_echo_40bpm_length8_held", EchoLongest, Idle},
+        {"release_vinyl_brake_held", BrakeHeld, Idle},
+        {"release_backspin_filling", BackspinHeld, BackspinFilling},
     };
     return scenarios;
 }

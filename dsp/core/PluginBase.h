@@ -74,6 +74,27 @@ public:
 
     // --- Release FX (dsp/core/Relfx*.cpp) -------------------------------------------------------
 
+    /** Values of CMD_RELEASE_FX_TYPE and of releaseType. */
+    enum ReleaseFxType_t : std::int16_t
+    {
+        RELEASE_FX_NONE = 0,
+        RELEASE_FX_ECHO = 1,
+        RELEASE_FX_VINYL_BRAKE = 2,
+        RELEASE_FX_BACKSPIN = 3,
+    };
+    static constexpr int kReleaseLengthCount = 9;
+    static constexpr std::int16_t kReleaseControlOn = 2;
+
+    /** Appends the frame, interleaved, to the release history ring. */
+    void SmothRelfxRevCpy(const float* left, const float* right);
+    /** The effects: each reads the frame's signal and writes releaseOutL/R (dry while silent). */
+    void RelfxEcho(const float* left, const float* right);
+    void RelfxTurntable(const float* left, const float* right);
+    void RelfxBackspin(const float* left, const float* right);
+    /** The brake's and the backspin's speed-dependent two-stage low-pass, in place on one frame;
+        speed[i] sets the coefficients of sample i. */
+    static void RelfxLowpass(float* left, float* right, const float* speed, float* state);
+
     // --- Scene FX and Add FX (dsp/scene/) --------------------------------------------------------
 
     /** The effects of the Scene FX dispatch table. Each one follows the effect contract: on
@@ -297,6 +318,96 @@ public:
     BlockCopyParams blockCopyParams;
 
     // --- Release FX state ------------------------------------------------------------------------
+
+    std::int16_t releaseType;
+    /** The length type in force (index of the effects' factor tables). */
+    std::int16_t releaseLength;
+    /** kReleaseControlOn while the control is on, 0 otherwise; frozen during an order change. */
+    std::int16_t releaseControlState;
+    /** 1 when the effect in force must start from its reset state; the effect clears it. */
+    std::int16_t releaseRestart;
+    /** Section gain; the fade state is 0 none, 1 fading out for a switch, 2 fading in. */
+    float releaseGain;
+    float releaseGainStep;
+    std::int16_t releaseFadeState;
+    /** Frames that releaseActive still holds after the control was released. */
+    std::int16_t releaseHoldCount;
+    float* releaseHistoryWrite;
+    float* releaseHistoryStart;
+    float* releaseHistoryEnd;
+
+    /** What the three effects share (one runs at a time): output gains, the wet frame, the
+        length factors loaded at reset, the running state, the speed-dependent level and the
+        low-pass state of the brake and the backspin. */
+    struct RelfxVoice
+    {
+        float dryGain;
+        float wetGain;
+        float wetL[kFrameSize];
+        float wetR[kFrameSize];
+        float lengthFactor[kReleaseLengthCount];
+        std::int16_t state; // 0 idle, 2 running
+        float level;
+        float lowpass[4];
+    };
+    RelfxVoice releaseVoice;
+
+    struct RelfxEchoState
+    {
+        float* ringStart;
+        float* ringEnd;
+        float* writePos;
+        float echoDelayMs;
+        /** Floats written since the press, and samples since the press. */
+        std::uint32_t fillCount;
+        std::uint32_t sampleCount;
+        std::uint32_t captureLimit;
+        float echoCapture;
+        float captureGate;
+        float onGain;
+        float lengthGain;
+        float echoFeedback;
+        float feedbackTarget;
+        float gatedL[kFrameSize];
+        float gatedR[kFrameSize];
+        float delayed[2 * kFrameSize];
+        float line[2 * kFrameSize];
+    };
+    RelfxEchoState relfxEcho;
+
+    struct RelfxBrakeState
+    {
+        float* recordStart;
+        float* recordEnd;
+        float* recordWrite;
+        std::int16_t recording;
+        float* playPos;
+        float brakeSpeed;
+        float fraction;
+        float decrement;
+    };
+    RelfxBrakeState relfxBrake;
+
+    struct RelfxSpinState
+    {
+        float* spinStart;
+        /** One pair past the spin area: where the reverse playback starts and returns to. */
+        float* mark;
+        float* backCopyPos;
+        float* backWritePos;
+        float* forwardCopyPos;
+        float* forwardWritePos;
+        std::int16_t spinCopy;
+        float* playPos;
+        float spinSpeed;
+        float peak;
+        float slope;
+        float fraction;
+        /** Output gain at the two-beat limit: 0 or 1 at frame boundaries. */
+        float outputGain;
+        float* limitPos;
+    };
+    RelfxSpinState relfxSpin;
 
     // --- Scene FX and Add FX state ----------------------------------------------------------------
 

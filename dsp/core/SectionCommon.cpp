@@ -1,8 +1,7 @@
 #include "PluginBase.h"
 
-// The Release FX section passes the work buffers through and reports itself inactive. The
-// Rhythm FX and Scene FX frames (dsp/rhythm/, dsp/scene/) make the recording copy that the
-// section-order crossfade fades with CaptureSectionInput.
+// The recording copy that the Rhythm FX and Scene FX frames make at their start, faded by the
+// section-order crossfade, and the resets of Scene FX effects that do not exist yet.
 
 void PluginBase::CaptureSectionInput()
 {
@@ -14,9 +13,6 @@ void PluginBase::CaptureSectionInput()
     SignalFlowChange(4, sectionInput, sectionInput);
 }
 
-void PluginBase::RelfxSubproc() { releaseActive = 0; }
-
 // Section resets: InitBuffer has zeroed every member; each section sets its own start values.
 void PluginBase::InitScnfxEchoGVariable() {}
 void PluginBase::InitScnfxReverbGVariable() {}
-void PluginBase::InitRelfxGVariable() {}
