@@ -5,7 +5,6 @@
 #include "ParamManager.h"
 #include "PluginProcessor.h"
 
-
 using namespace vornax;
 
 namespace

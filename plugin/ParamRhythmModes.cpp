@@ -79,7 +79,8 @@ void ParamManager::RhythmButtonPress(VornaxController_t control, int slot, bool 
             PostReleaseArmedLamp(control, false);
             if (IsDrumVoiceControl(control))
             {
-                const auto type = static_cast<InternalParamIndex_t>(INTERNAL_PARAM_RYTM_KICK_CUSTOM + control - CTRL_KICK);
+                const auto type =
+                    static_cast<InternalParamIndex_t>(INTERNAL_PARAM_RYTM_KICK_CUSTOM + control - CTRL_KICK);
                 char typeText[GuiQueueEntry::kTextCapacity];
                 std::snprintf(typeText, sizeof(typeText), "TYPE%d", GetInternalParamInt(type));
                 PostMessageToGui(control, 0, GUI_MSG_ILLUMINATION, typeText);

@@ -33,10 +33,7 @@ int ParamManager::WorkingCentiBpm() const
     return static_cast<int>(GetHostBpm() * kCentiBpm);
 }
 
-float ParamManager::GetOneBeatMicroTime() const
-{
-    return static_cast<float>(kMicrosPerMinute / GetBpmDependOnAuto());
-}
+float ParamManager::GetOneBeatMicroTime() const { return static_cast<float>(kMicrosPerMinute / GetBpmDependOnAuto()); }
 
 // ---------------------------------------------------------------------------------------------
 // Tap tempo
@@ -176,7 +173,8 @@ void ParamManager::BpmRepeatStep()
     const int current = WorkingCentiBpm();
     const int wanted = current + (nudgeControlState == NUDGE_CONTROL_MINUS ? -step : step);
     // At the ends of the range the tempo stays; nothing outside it is ever posted.
-    const int v = std::clamp(wanted, GetHostParamMin(HOST_PARAM_INTERNAL_BPM), GetHostParamMax(HOST_PARAM_INTERNAL_BPM));
+    const int v =
+        std::clamp(wanted, GetHostParamMin(HOST_PARAM_INTERNAL_BPM), GetHostParamMax(HOST_PARAM_INTERNAL_BPM));
     if (v != current)
         PostMessageToHost(HOST_PARAM_INTERNAL_BPM, v, true);
     if (clock->GetTimerInterval(PARAM_TIMER_BPM_REPEAT) == kBpmRepeatFirstMs)
