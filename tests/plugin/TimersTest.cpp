@@ -202,9 +202,10 @@ TEST_F(Timers, TapFasterThanTheTopPostsTheTopOnly)
         const auto events = Deliver();
         all.insert(all.end(), events.begin(), events.end());
     }
-    for (const auto& e : all)
-        if (e.kind == HostEvent::kValue)
-            EXPECT_TRUE(e.value >= 0.0f && e.value <= 1.0f) << e;
+    const auto values = ValuesOf(all, HOST_PARAM_INTERNAL_BPM);
+    EXPECT_FALSE(values.empty());
+    for (const float v : values)
+        EXPECT_TRUE(v >= 0.0f && v <= 1.0f) << v;
     EXPECT_EQ(Bpm(), 99999);
 }
 
