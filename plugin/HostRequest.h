@@ -11,10 +11,11 @@ struct HostRequest
 {
     enum Kind : int
     {
-        kBeginGesture, ///< begin the parameter's gesture unless it is open
-        kSetParam,     ///< set the parameter to value, notifying the host
-        kEndGesture,   ///< end the gesture; value non-zero also ends its related group
-        kPostTempo     ///< post the latest followed host tempo (the value is held aside)
+        kBeginGesture,    ///< begin the parameter's gesture unless it is open
+        kSetParam,        ///< set the parameter to value, notifying the host
+        kSetParamFromTap, ///< as kSetParam, for the tempo tap tempo measured: the tap goes on
+        kEndGesture,      ///< end the gesture; value non-zero also ends its related group
+        kPostTempo        ///< post the latest followed host tempo (the value is held aside)
     };
 
     Kind kind = kBeginGesture;

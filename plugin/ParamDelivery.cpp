@@ -5,8 +5,6 @@
 #include "ParamManager.h"
 #include "PluginProcessor.h"
 
-#include <cmath>
-
 using namespace vornax;
 
 namespace
@@ -17,14 +15,6 @@ const NoHoldControlTimerRecord* FindNoHoldByParam(int hostParam)
 {
     for (const auto& record : gNoHoldControlTimerTable)
         if (record.hostParam == hostParam)
-            return &record;
-    return nullptr;
-}
-
-const NoHoldControlTimerRecord* FindNoHoldByTimer(int timerId)
-{
-    for (const auto& record : gNoHoldControlTimerTable)
-        if (record.timerId == timerId)
             return &record;
     return nullptr;
 }
@@ -92,6 +82,12 @@ void ParamManager::DeliverHostRequests()
             case HostRequest::kSetParam:
                 handleMessage(VornMessage(request.index, request.value, VORN_MSG_SET_PARAM));
                 break;
+            case HostRequest::kSetParamFromTap:
+                // The change arrives back through setParameter on this thread, within this call.
+                tapTempoArriving.store(true);
+                handleMessage(VornMessage(request.index, request.value, VORN_MSG_SET_PARAM));
+                tapTempoArriving.store(false);
+                break;
             case HostRequest::kEndGesture:
                 handleMessage(VornMessage(request.index, request.value, VORN_MSG_END_GESTURE));
                 break;
@@ -107,6 +103,8 @@ void ParamManager::DeliverHostRequests()
     }
     delivering = false;
 }
+
+bool ParamManager::IsTapTempoArriving() const { return OnMessageThread() && tapTempoArriving.load(); }
 
 void ParamManager::handleMessage(const juce::Message& message)
 {
@@ -209,7 +207,7 @@ void ParamManager::RequestTimer(int timerId, int request)
         if (request > 0)
             StartParamTimer(timerId, request);
         else if (request == kTimerRequestStop)
-            stopTimer(timerId);
+            clock->StopTimer(timerId);
         return;
     }
     // JUCE's timer start locks and may allocate: only raise the request here.
@@ -227,15 +225,15 @@ void ParamManager::ApplyTimerRequests()
         if (request > 0)
             StartParamTimer(id, request);
         else if (request == kTimerRequestStop)
-            stopTimer(id);
+            clock->StopTimer(id);
     }
 }
 
 void ParamManager::StartParamTimer(int timerId, int milliseconds)
 {
     if (timerId == PARAM_TIMER_RELEASE_OFF)
-        releaseOffStartMs = juce::Time::getMillisecondCounterHiRes();
-    startTimer(timerId, milliseconds);
+        releaseOffStartUs = clock->GetMicroTime();
+    clock->StartTimer(timerId, milliseconds);
 }
 
 void ParamManager::StartTimerForEndParameterChangeGesture(HostParamIndex_t i)
@@ -245,31 +243,6 @@ void ParamManager::StartTimerForEndParameterChangeGesture(HostParamIndex_t i)
 }
 
 void ParamManager::OnReleaseEndHandedOver() { RequestTimer(PARAM_TIMER_RELEASE_OFF, kReleaseOffMs); }
-
-void ParamManager::timerCallback(int timerId)
-{
-    if (timerId == PARAM_TIMER_RELEASE_OFF)
-    {
-        // The timer counts in whole milliseconds: never let the flag fall early.
-        const double elapsed = juce::Time::getMillisecondCounterHiRes() - releaseOffStartMs;
-        if (elapsed < kReleaseOffMs)
-        {
-            startTimer(timerId, juce::jmax(1, static_cast<int>(std::ceil(kReleaseOffMs - elapsed))));
-            return;
-        }
-        stopTimer(timerId);
-        // A new press since the release keeps the flag up.
-        if (GetHostParamInt(HOST_PARAM_RLS_ON) == GetHostParamMin(HOST_PARAM_RLS_ON))
-            SetCommandWord(CMD_RELEASE_ON, 0);
-        return;
-    }
-    if (const auto* record = FindNoHoldByTimer(timerId))
-    {
-        stopTimer(timerId);
-        if (record->hostParam >= 0 && record->hostParam < HOST_PARAM_NONE)
-            RequestGestureEnd(static_cast<HostParamIndex_t>(record->hostParam), true);
-    }
-}
 
 // ---------------------------------------------------------------------------------------------
 // Restore mark

@@ -65,8 +65,8 @@ ParamManager::~ParamManager()
 {
     StopDelivery();
     for (int id = kTimerFirst; id <= kTimerLast; ++id)
-        if (isTimerRunning(id))
-            stopTimer(id);
+        if (clock->IsTimerRunning(id))
+            clock->StopTimer(id);
 
     if (hid != nullptr)
     {

@@ -2,12 +2,14 @@
 
 #include "EditorLink.h"
 #include "HostRequest.h"
+#include "ParamClock.h"
 #include "ParamElement.h"
 #include "ParamTables.h"
 #include "ParamTypes.h"
 #include "VornMessage.h"
 #include "core/CommandBlock.h"
 #include "hid/VornHid.h"
+#include "rhythm/BeatManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -17,7 +19,6 @@
 #include <cstdint>
 #include <memory>
 
-class BeatManager;
 class PluginProcessor;
 
 /**
@@ -52,6 +53,13 @@ public:
     static constexpr int kTimerFirst = PARAM_TIMER_NUDGE;
     static constexpr int kTimerLast = PARAM_TIMER_RELEASE_OFF;
     static constexpr int kReleaseOffMs = 4;
+    static constexpr int kNudgeRepeatMs = 25;
+    static constexpr int kNudgeZeroPauseMs = 500;
+    static constexpr int kNudgeReleasedMs = 1000;
+    static constexpr int kBpmRepeatFirstMs = 1000;
+    static constexpr int kBpmRepeatMs = 25;
+    static constexpr int kVolumeRepeatFirstMs = 450;
+    static constexpr int kVolumeRepeatMs = 100;
 
     ParamManager();
     ~ParamManager() override;
@@ -132,6 +140,10 @@ public:
     double GetBpmDependOnAuto() const;
     /** The host tempo clamped to 40..999.99 BPM, whatever Auto says. */
     double GetHostBpm() const;
+    /** One beat of the working tempo, in microseconds. */
+    float GetOneBeatMicroTime() const;
+    /** Now, in microseconds, on the model's clock. */
+    std::int64_t GetMicroTime() const { return clock->GetMicroTime(); }
     /** Posts a followed host tempo as InternalBpm; a ramp that posts every block is coalesced
         to its latest value. Never allocates or locks. */
     void RequestTempoPost(int bpmX100, bool related);
@@ -155,7 +167,49 @@ public:
         requested and carried out on the message thread. */
     void StartTimerForEndParameterChangeGesture(HostParamIndex_t i);
 
+    // Timers. Any thread: a start or stop asked for off the message thread is carried out
+    // there by the delivery.
+
+    /** Starts a volume repeat (1009-1014) for 450 ms, stopping the opposite one of its pair;
+        other ids: nothing. */
+    void StartTimerExclusively(ParamManagerTimerId_t id);
+    void StopParamTimer(ParamManagerTimerId_t id);
+    /** Puts in another clock (tests); null puts back the model's own. Before any timer runs. */
+    void SetClock(ParamClock* c) { clock = c != nullptr ? c : &systemClock; }
+
+    // Tap tempo, nudge and the BPM buttons. Message thread.
+
+    /** One tap: measures the tempo from the taps so far and posts it as InternalBpm. */
+    void CalcTapBpm();
+    /** A nudge button was pressed (minus, plus) or released. */
+    void NudgeProcess(NudgeControlState_t state);
+    /** Changes the beat clock's nudge. */
+    void SetNudgeValue(NudgeVariation_t variation, int amount);
+    /** The nudge in percent of a beat, -99..99. */
+    int GetNudgePercentage() const { return GetNudgeCount() / kNudgeCountPerPercent; }
+    /** A BPM button is held (minus or plus): the tempo steps after 1000 ms, then every 25 ms. */
+    void StartBpmRepeat(NudgeControlState_t state);
+    /** The held BPM button was released. */
+    void StopBpmRepeat();
+    NudgeControlState_t GetNudgeControlState() const { return nudgeControlState; }
+    /** BPM buttons step 0.1 BPM instead of 1 BPM. */
+    bool IsDecimalBpmChange() const { return decimalBpmChange; }
+    void SetDecimalBpmChange(bool on) { decimalBpmChange = on; }
+
     // Rhythm and scene sections.
+
+    /** A rhythm button, or OVERDUB, EXIT or DELETE, was pressed or released: updates the
+        rhythm-section mode state. The caller then posts the buttons with
+        PARAM_VALUE_FROM_MODE_STATE. Message thread. */
+    void RhythmAllModeProc(VornaxController_t control, RhythmSectionMode_t mode, bool pressed);
+    /** The release control was let go: unless a rhythm button is armed, every mode goes off. */
+    void ReleaseRhythmSceneModeProc();
+    bool IsOnAnyRhythmFx() const;
+    bool IsRhythmReleaseArmed() const { return rhythmReleaseArmed.load(); }
+    bool IsSceneReleaseArmed() const { return sceneReleaseArmed.load(); }
+    /** Which drum-voice volumes the voice volume repeat steps (0 none, 1 selected, 2 stepped). */
+    void SetVoiceVolumeControl(int voice, int mark) { voiceVolumeControl[static_cast<size_t>(voice)] = mark; }
+    int GetVoiceVolumeControl(int voice) const { return voiceVolumeControl[static_cast<size_t>(voice)]; }
 
     int GetRhythmFxIndexSetToOn() const;
     int GetSceneFxIndexSetToOn() const;
@@ -210,6 +264,7 @@ private:
     static constexpr int kTimerCount = kTimerLast - kTimerFirst + 1;
     static constexpr int kTimerRequestStop = -1;
     static constexpr int kTimerRequestNone = 0;
+    static constexpr int kNudgeCountPerPercent = 100;
 
     static std::uint32_t GestureBit(HostParamIndex_t i) { return 1u << static_cast<unsigned>(i); }
     static std::unique_ptr<ParamElement> CreateElement(const ParamTableRecord& record);
@@ -226,9 +281,26 @@ private:
     void StopDelivery();
     void PushHostRequest(HostRequest::Kind kind, HostParamIndex_t i, int value);
     void WakeDelivery();
+    void PostToHost(HostParamIndex_t i, int v, bool related, HostRequest::Kind setKind);
+    bool IsTapTempoArriving() const;
     void RequestTimer(int timerId, int request);
     void ApplyTimerRequests();
     void StartParamTimer(int timerId, int milliseconds);
+    void KeepTimerPeriod(int timerId, int milliseconds);
+    void EndNoHoldGesture(int timerId);
+    void ReleaseOffTimerStep();
+    void VolumeRepeatStep(int timerId);
+    bool StepVoiceVolumes(int direction);
+    int WorkingCentiBpm() const;
+    void RestartTap(std::int64_t now);
+    bool MeasureTap(std::int64_t now);
+    void NudgeTimerStep();
+    void BpmRepeatStep();
+    int GetNudgeCount() const { return beatManager != nullptr ? beatManager->GetNudgeCount() : 0; }
+    void OverdubModeProc(VornaxController_t control, bool pressed, bool held);
+    void RhythmButtonPress(VornaxController_t control, int slot, bool held);
+    void PostReleaseArmedLamp(int control, bool on);
+    void ClearRhythmSlotsExcept(int first, int last, int keep);
     juce::AudioProcessorParameter* HostParameterObject(HostParamIndex_t i) const;
     int ValueForWidget(juce::Component* widget, ComponentType_t kind, HostParamIndex_t i);
     int SceneGateValue(HostParamIndex_t i, bool blinking);
@@ -278,8 +350,11 @@ private:
     std::atomic<bool> tempoPostQueued{false};
     std::array<std::atomic<int>, kTimerCount> timerRequests{};
     std::atomic<bool> timerRequestsPending{false};
-    double releaseOffStartMs = 0.0;
+    std::int64_t releaseOffStartUs = 0;
+    std::atomic<bool> tapTempoArriving{false};
     bool delivering = false;
+    MultiTimerClock systemClock{*this};
+    ParamClock* clock = &systemClock;
     std::unique_ptr<DeliveryPump> pump; // last: stops before the rest goes
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ParamManager)

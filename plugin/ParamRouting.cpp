@@ -38,7 +38,6 @@ constexpr int kRhythmKnobByte = 23;
 constexpr int kSceneKnobByte = 40;
 constexpr int kTakeOverMargin = 4;
 constexpr int kKnobMax = 255;
-constexpr double kCentiBpm = 100.0;
 constexpr const char* kReleaseArmedLamp = "RLS_URA";
 
 bool IsRhythmButton(int i) { return i >= HOST_PARAM_RYTM_ROLL && i <= HOST_PARAM_RYTM_CYMBAL; }
@@ -101,11 +100,14 @@ void ParamManager::ControlRelatedParams(HostParamIndex_t i, int v)
             break;
         }
         case HOST_PARAM_AUTO:
-            PostMessageToGui(HOST_PARAM_INTERNAL_BPM, static_cast<int>(GetBpmDependOnAuto() * kCentiBpm),
-                             GUI_MSG_HOST_PARAM);
-            tapState.store(0);
+            PostMessageToGui(HOST_PARAM_INTERNAL_BPM, WorkingCentiBpm(), GUI_MSG_HOST_PARAM);
+            if (!IsTapTempoArriving())
+                tapState.store(0);
             break;
-        case HOST_PARAM_INTERNAL_BPM: tapState.store(0); break;
+        case HOST_PARAM_INTERNAL_BPM:
+            if (!IsTapTempoArriving())
+                tapState.store(0);
+            break;
         case HOST_PARAM_RLS_ON:
             if (v == GetHostParamMin(HOST_PARAM_RLS_ON))
             {
@@ -147,6 +149,11 @@ void ParamManager::AddRhythmSynchronisation(PostList& list, HostParamIndex_t i, 
 }
 
 void ParamManager::PostMessageToHost(HostParamIndex_t i, int v, bool related)
+{
+    PostToHost(i, v, related, HostRequest::kSetParam);
+}
+
+void ParamManager::PostToHost(HostParamIndex_t i, int v, bool related, HostRequest::Kind setKind)
 {
     if (v == PARAM_VALUE_NO_ACTION)
         return;
@@ -220,7 +227,7 @@ void ParamManager::PostMessageToHost(HostParamIndex_t i, int v, bool related)
     {
         const auto& entry = list.entries[static_cast<size_t>(k)];
         PushHostRequest(HostRequest::kBeginGesture, entry.index, 0);
-        PushHostRequest(HostRequest::kSetParam, entry.index, entry.value);
+        PushHostRequest(setKind, entry.index, entry.value);
     }
     WakeDelivery();
 }

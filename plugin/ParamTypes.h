@@ -119,3 +119,67 @@ enum NudgeControlState_t
 /** Slot of the rhythm-section mode state: 1..10 the rhythm buttons, 11 the overdub group. */
 constexpr int kRhythmSectionModeSlots = 12;
 constexpr int kDrumVoiceCount = 5;
+
+/** Which rhythm button, or the overdub group, a rhythm-section press concerns; also the
+    sequencer's key number. */
+enum RhythmSectionMode_t
+{
+    RHYTHM_SECTION_MODE_RYTM_ROLL = 1,
+    RHYTHM_SECTION_MODE_RYTM_TRANS,
+    RHYTHM_SECTION_MODE_RYTM_ADD,
+    RHYTHM_SECTION_MODE_RYTM_REV_DELAY,
+    RHYTHM_SECTION_MODE_RYTM_OFFSET,
+    RHYTHM_SECTION_MODE_RYTM_KICK,
+    RHYTHM_SECTION_MODE_RYTM_SNARE,
+    RHYTHM_SECTION_MODE_RYTM_CLAP,
+    RHYTHM_SECTION_MODE_RYTM_HIHAT,
+    RHYTHM_SECTION_MODE_RYTM_CYMBAL,
+    RHYTHM_SECTION_MODE_OVERDUB
+};
+
+/** A control of the unit: its byte index in the unit's state report. */
+enum VornaxController_t
+{
+    CTRL_AUTO = 2,
+    CTRL_TAP,
+    CTRL_NUDGE_MINUS,
+    CTRL_NUDGE_PLUS,
+    CTRL_CUSTOM_SHIFT,
+    CTRL_SIGNAL_FLOW,
+    CTRL_ROLL,
+    CTRL_TRANS,
+    CTRL_MT_DELAY,
+    CTRL_REV_DELAY,
+    CTRL_OFFSET,
+    CTRL_KICK,
+    CTRL_SNARE,
+    CTRL_CLAP,
+    CTRL_HIHAT,
+    CTRL_CYMBAL,
+    CTRL_OVERDUB,
+    CTRL_EXIT,
+    CTRL_DELETE,
+    CTRL_COMM_OSC_VOL_PLUS,
+    CTRL_COMM_OSC_VOL_MINUS,
+    CTRL_RYTM_KNOB_ROT,
+    CTRL_RYTM_KNOB_PUSH,
+    CTRL_MOD,
+    CTRL_SCN_ECHO,
+    CTRL_NOISE,
+    CTRL_SPIRAL_UP,
+    CTRL_REVERB_UP,
+    CTRL_HPF,
+    CTRL_LPF,
+    CTRL_PITCH,
+    CTRL_SPIRAL_DOWN,
+    CTRL_REVERB_DOWN,
+    CTRL_ADD_FX_BEAT,
+    CTRL_ADD_FX_UP,
+    CTRL_ADD_FX_DOWN,
+    CTRL_NOISE_VOL_PLUS,
+    CTRL_NOISE_VOL_MINUS,
+    CTRL_SCN_KNOB_ROT,
+    CTRL_SCN_KNOB_PUSH,
+    CTRL_RLS_FX_TOGGLE,
+    CTRL_RLS_FX_ON
+};

@@ -25,6 +25,8 @@ PluginProcessor::PluginProcessor()
     srcOutR = std::make_unique<C_src>();
     dsp = std::make_unique<PluginDSP>();
     dsp->InitBuffer();
+    beatManager = std::make_unique<BeatManager>();
+    paramManager.SetBeatManagerPointer(beatManager.get());
 
     for (int i = 0; i < HOST_PARAM_NONE; ++i)
         addHostedParameter(std::make_unique<HostParameter>(*this, static_cast<HostParamIndex_t>(i)));
@@ -413,20 +415,18 @@ void PluginProcessor::CreateRhythmFxCommand()
     // The beat clock and the rhythm sequencer fill rhythmFrame and write their words here.
 }
 
-void PluginProcessor::PrepareToSetRhythmAfxOscMode(const int*)
+void PluginProcessor::PrepareToSetRhythmAfxOscMode(const int* modeState)
 {
-    // The rhythm sequencer takes the ten key states here.
+    for (int key = RHYTHM_SECTION_MODE_RYTM_ROLL; key <= RHYTHM_SECTION_MODE_RYTM_CYMBAL; ++key)
+        rhythmKeys.SetRhythmKeyMode(key, modeState[key]);
 }
 
-void PluginProcessor::PrepareToSetOverdubMode(const int*)
+void PluginProcessor::PrepareToSetOverdubMode(const int* modeState)
 {
-    // The rhythm sequencer takes the overdub state here.
+    rhythmKeys.SetRhythmKeyMode(RHYTHM_SECTION_MODE_OVERDUB, modeState[RHYTHM_SECTION_MODE_OVERDUB]);
 }
 
-void PluginProcessor::ReleaseRhythmKey()
-{
-    // The rhythm sequencer releases the whole rhythm section here.
-}
+void PluginProcessor::ReleaseRhythmKey() { rhythmKeys.ReleaseRhythmKey(); }
 
 void PluginProcessor::SetOverdubBeatLength(int)
 {

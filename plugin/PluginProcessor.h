@@ -3,7 +3,9 @@
 #include "C_src.h"
 #include "ParamManager.h"
 #include "RhythmFrameOutput.h"
+#include "RhythmKeyRecorder.h"
 #include "core/PluginDSP.h"
+#include "rhythm/BeatManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -96,6 +98,8 @@ public:
     void PrepareToSetOverdubMode(const int* modeState);
     void ReleaseRhythmKey();
     void SetOverdubBeatLength(int overdubBeat);
+    const RhythmKeyRecorder& GetRhythmKeys() const { return rhythmKeys; }
+    const BeatManager& GetBeatManager() const { return *beatManager; }
 
 private:
     bool CanProcess() const { return prepared && convertersValid; }
@@ -144,6 +148,8 @@ private:
 
     std::unique_ptr<C_src> srcInL, srcOutL, srcInR, srcOutR;
     std::unique_ptr<PluginDSP> dsp;
+    std::unique_ptr<BeatManager> beatManager;
+    RhythmKeyRecorder rhythmKeys;
 
     // Scratch for one chunk of a host block, sized in prepareToPlay.
     int maxChunk = 0;
