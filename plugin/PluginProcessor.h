@@ -4,6 +4,9 @@
 #include "ParamManager.h"
 #include "RhythmFrameOutput.h"
 #include "core/PluginDSP.h"
+#include "rhythm/BeatManager.h"
+#include "rhythm/RhythmDriver.h"
+#include "rhythm/RhythmManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -80,6 +83,9 @@ public:
     double GetHostBpm() const { return hostBpm.load(); }
     ParamManager& GetParamManager() { return paramManager; }
     const PluginDSP& GetDsp() const { return *dsp; }
+    const BeatManager& GetBeatManager() const { return *beatManager; }
+    const RhythmManager& GetRhythmManager() const { return *rhythmManager; }
+    const RhythmDriver& GetRhythmDriver() const { return *rhythmDriver; }
 
     /** Adds the frame's beat and rhythm words to the model's command block and copies it into
         the engine's block, framed by the ready word. */
@@ -91,7 +97,7 @@ public:
     void beginParameterChangeGesture(HostParamIndex_t i) { paramManager.RequestGestureBegin(i); }
     void endParameterChangeGesture(HostParamIndex_t i, bool related) { paramManager.RequestGestureEnd(i, related); }
 
-    // What the parameter model hands to the rhythm sequencer.
+    // What the parameter model hands to the rhythm sequencer; any thread.
     void PrepareToSetRhythmAfxOscMode(const int* modeState);
     void PrepareToSetOverdubMode(const int* modeState);
     void ReleaseRhythmKey();
@@ -110,6 +116,7 @@ private:
     void RunFrame();
     void RunEngineFrame();
     void CreateRhythmFxCommand();
+    void FillRhythmFrame();
     void UpdateMeters();
     void UpdatePlayInfo();
     void FollowHostTempo(double bpm);
@@ -144,6 +151,9 @@ private:
 
     std::unique_ptr<C_src> srcInL, srcOutL, srcInR, srcOutR;
     std::unique_ptr<PluginDSP> dsp;
+    std::unique_ptr<BeatManager> beatManager;
+    std::unique_ptr<RhythmManager> rhythmManager;
+    std::unique_ptr<RhythmDriver> rhythmDriver;
 
     // Scratch for one chunk of a host block, sized in prepareToPlay.
     int maxChunk = 0;
