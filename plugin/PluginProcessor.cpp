@@ -433,6 +433,8 @@ void PluginProcessor::CreateRhythmFxCommand()
     context.knobRot = static_cast<unsigned short>(paramManager.GetHostParamInt(HOST_PARAM_RYTM_KNOB_ROT));
     context.knobPush = static_cast<unsigned short>(paramManager.GetHostParamInt(HOST_PARAM_RYTM_KNOB_PUSH));
     rhythmDriver->RunFrame(context);
+    for (int v = 0; v < kDrumVoiceCount; ++v)
+        paramManager.SetCommandWord(vornax::CMD_VOICE_TRIGGER + v, rhythmManager->GetVoiceTrigger(v));
     FillRhythmFrame();
 }
 

@@ -83,7 +83,8 @@ public:
     double GetHostBpm() const { return hostBpm.load(); }
     ParamManager& GetParamManager() { return paramManager; }
     const PluginDSP& GetDsp() const { return *dsp; }
-    const BeatManager& GetBeatManager() const { return *beatManager; }
+    /** The beat clock; the parameter model sets its nudge. */
+    BeatManager& GetBeatManager() { return *beatManager; }
     const RhythmManager& GetRhythmManager() const { return *rhythmManager; }
     const RhythmDriver& GetRhythmDriver() const { return *rhythmDriver; }
 

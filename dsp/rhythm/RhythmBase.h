@@ -92,6 +92,8 @@ public:
     {
         std::uint8_t onTimePress = 0;
         std::uint8_t pendingHit = 0;
+        /** This frame's trigger: 1 hit, 85 stop, 0 nothing. */
+        std::uint8_t trigger = 0;
         std::uint8_t hitLevel = 255;
         std::uint8_t lamp = 0x80;
         std::uint8_t tapCounter = 251;
@@ -163,6 +165,8 @@ public:
     const QuantizerRecord& GetHalfBeatGrid() const { return halfBeatGrid; }
     const QuantizerRecord& GetQuarterBeatGrid() const { return quarterBeatGrid; }
     std::uint64_t GetFramesSinceHalfBeat() const { return framesSinceHalfBeat; }
+    /** This frame's trigger of voice v (0..4): 1 hit, 85 stop, 0 nothing. */
+    std::uint8_t GetVoiceTrigger(int v) const { return hits[static_cast<std::size_t>(kEffectKeyCount + v)].trigger; }
     /** Level index of the last hit of voice v (0..4). */
     std::uint8_t GetVoiceHitLevel(int v) const { return hits[static_cast<std::size_t>(kEffectKeyCount + v)].hitLevel; }
 
