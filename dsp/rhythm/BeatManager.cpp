@@ -116,7 +116,7 @@ unsigned short BeatManager::GetDirectBeatFlag(int index) const
 
 bool BeatManager::SetNudgeValue(NudgeVariation_t variation, int amount)
 {
-    int count = nudgeCount.load(std::memory_order_relaxed);
+    int count = nudge.count.load(std::memory_order_relaxed);
     int next = 0;
     do
     {
@@ -127,7 +127,7 @@ bool BeatManager::SetNudgeValue(NudgeVariation_t variation, int amount)
             // Beyond the limit the nudge returns to 0; it does not clamp.
             next = v < -kNudgeLimit || v > kNudgeLimit ? 0 : static_cast<int>(v);
         }
-    } while (!nudgeCount.compare_exchange_weak(count, next, std::memory_order_relaxed));
-    nudgeBeats.store(next / kNudgeCountsPerBeat, std::memory_order_relaxed);
+    } while (!nudge.count.compare_exchange_weak(count, next, std::memory_order_relaxed));
+    nudge.beats.store(next / kNudgeCountsPerBeat, std::memory_order_relaxed);
     return true;
 }

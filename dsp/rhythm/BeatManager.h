@@ -62,8 +62,8 @@ public:
     unsigned short GetDirectBeatFlag(int index) const;
     /** Changes the nudge count; a step beyond +-9999 returns it to 0. Always true. */
     bool SetNudgeValue(NudgeVariation_t variation, int amount);
-    int GetNudgeCount() const { return nudgeCount.load(std::memory_order_relaxed); }
-    double GetNudgeBeats() const { return nudgeBeats.load(std::memory_order_relaxed); }
+    int GetNudgeCount() const { return nudge.count.load(std::memory_order_relaxed); }
+    double GetNudgeBeats() const { return nudge.beats.load(std::memory_order_relaxed); }
 
     /** The current tick, 0..767; -1 until the first tick. */
     int GetTick() const { return tick; }
@@ -76,13 +76,22 @@ private:
     /** The host position reduced into 0 <= x < 24, also for a negative (pre-roll) position. */
     static double WrapToSpan(double ppq);
 
+    /** The nudge, set on other threads: alone on its cache line, so no wider read that the
+        compiler makes of the audio thread's neighbouring fields touches it. */
+    struct alignas(64) Nudge
+    {
+        /** In beats, count / 10000. */
+        std::atomic<double> beats{0.0};
+        /** In 1/10000 beat, -9999..9999. */
+        std::atomic<int> count{0};
+    };
+    Nudge nudge;
+
     int tick = -1;
-    std::atomic<double> nudgeBeats{0.0};
     double basePosition = 0.0;
     double position = 0.0;
     double previousPosition = 0.0;
     double frameCount = 0.0;
     std::array<unsigned char, BEAT_INDEX_COUNT> beatFlags{};
     int mismatchCount = 0;
-    std::atomic<int> nudgeCount{0};
 };

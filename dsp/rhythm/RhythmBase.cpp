@@ -4,14 +4,14 @@ RhythmBase::RhythmBase() { InitializeBeatOverDub(); }
 
 void RhythmBase::InitializeBeatOverDub()
 {
-    for (auto& queue : keyQueue)
+    for (auto& queue : shared.keyQueue)
         queue.Clear();
     keyState.fill(0);
     keyMode.fill(KEY_MODE_UP);
     overdubMode = OVERDUB_MODE_OFF;
     previousOverdubMode = OVERDUB_MODE_OFF;
     deleteHeld = 0;
-    releaseCount.store(0, std::memory_order_relaxed);
+    shared.releaseCount.store(0, std::memory_order_relaxed);
     releaseResetPending = 0;
     recordHeldKeys = recordNewKeys = playHeldKeys = playNewKeys = deleteHoldKeys = 0;
 
@@ -19,7 +19,7 @@ void RhythmBase::InitializeBeatOverDub()
     pushStep = 0;
     beatCount = 0;
     loopPosition = 0;
-    loopBeats.store(kDefaultLoopBeats, std::memory_order_relaxed);
+    shared.loopBeats.store(kDefaultLoopBeats, std::memory_order_relaxed);
     loopTicks = kDefaultLoopBeats * kTicksPerBeat;
     halfBeatGrid = {};
     quarterBeatGrid = {};
@@ -38,7 +38,7 @@ void RhythmBase::SetRhythmKeyMode(int key, int event)
 {
     if (key < 1 || key > kOverdubKey)
         return;
-    keyQueue[static_cast<std::size_t>(key)].Push(static_cast<unsigned>(event));
+    shared.keyQueue[static_cast<std::size_t>(key)].Push(static_cast<unsigned>(event));
 }
 
 void RhythmBase::InitializeBeatOverDubBeatLength(unsigned short beats)
@@ -46,19 +46,19 @@ void RhythmBase::InitializeBeatOverDubBeatLength(unsigned short beats)
     // The loop position is taken modulo the length and the tracks hold eight beats: a length of
     // 0 would divide by zero and one above 8 would run past the tracks.
     if (beats >= 1 && beats <= kLoopBeatsMax)
-        loopBeats.store(beats, std::memory_order_relaxed);
+        shared.loopBeats.store(beats, std::memory_order_relaxed);
 }
 
 void RhythmBase::ReleaseRhythmProc()
 {
     // A new request may arrive while the count runs down; it restarts the count.
-    std::uint8_t count = releaseCount.load(std::memory_order_relaxed);
+    std::uint8_t count = shared.releaseCount.load(std::memory_order_relaxed);
     do
     {
         if (count == 0)
             return;
-    } while (
-        !releaseCount.compare_exchange_weak(count, static_cast<std::uint8_t>(count - 1), std::memory_order_relaxed));
+    } while (!shared.releaseCount.compare_exchange_weak(count, static_cast<std::uint8_t>(count - 1),
+                                                        std::memory_order_relaxed));
     if (count == kReleaseFrames)
         RestartAfterRelease();
 }

@@ -131,9 +131,9 @@ public:
     /** The overdub loop length in beats, 4 or 8. A length outside 1..8 is ignored. */
     void InitializeBeatOverDubBeatLength(unsigned short beats);
     /** Asks for a release of the whole rhythm section over the next frames. */
-    void ReleaseRhythmKey() { releaseCount.store(kReleaseFrames, std::memory_order_relaxed); }
+    void ReleaseRhythmKey() { shared.releaseCount.store(kReleaseFrames, std::memory_order_relaxed); }
     /** Non-zero while a release request is counted: every voice is stopped. */
-    int GetReleaseReqCount() const { return releaseCount.load(std::memory_order_relaxed); }
+    int GetReleaseReqCount() const { return shared.releaseCount.load(std::memory_order_relaxed); }
 
     // --- Per frame, in the driver's order ---------------------------------------------------
 
@@ -161,7 +161,7 @@ public:
     std::uint8_t GetPushStep() const { return pushStep; }
     std::uint16_t GetBeatCount() const { return beatCount; }
     std::uint16_t GetLoopPosition() const { return loopPosition; }
-    std::uint16_t GetLoopBeats() const { return loopBeats.load(std::memory_order_relaxed); }
+    std::uint16_t GetLoopBeats() const { return shared.loopBeats.load(std::memory_order_relaxed); }
     const QuantizerRecord& GetHalfBeatGrid() const { return halfBeatGrid; }
     const QuantizerRecord& GetQuarterBeatGrid() const { return quarterBeatGrid; }
     std::uint64_t GetFramesSinceHalfBeat() const { return framesSinceHalfBeat; }
@@ -182,14 +182,24 @@ protected:
     void RestartAfterRelease();
     void Quantize(QuantizerRecord& grid, std::uint16_t gridTicks, std::uint16_t tolerance);
 
-    // Key input. Queues and states are indexed by key number 1..11; slot 0 is unused.
-    std::array<RhythmKeyQueue, kOverdubKey + 1> keyQueue;
+    /** What other threads write, alone on its cache line: no wider read that the compiler makes
+        of the audio thread's neighbouring fields touches it, and the writers share no line with
+        the audio thread's state. */
+    struct alignas(64) SharedInput
+    {
+        /** Indexed by key number 1..11; slot 0 is unused. */
+        std::array<RhythmKeyQueue, kOverdubKey + 1> keyQueue;
+        std::atomic<std::uint8_t> releaseCount{0};
+        std::atomic<std::uint16_t> loopBeats{kDefaultLoopBeats};
+    };
+    SharedInput shared;
+
+    // Key input. States are indexed by key number 1..11; slot 0 is unused.
     std::array<std::uint32_t, kOverdubKey + 1> keyState{};
     std::array<std::uint8_t, kRhythmKeyCount> keyMode{};
     std::uint8_t overdubMode = OVERDUB_MODE_OFF;
     std::uint8_t previousOverdubMode = OVERDUB_MODE_OFF;
     std::uint8_t deleteHeld = 0;
-    std::atomic<std::uint8_t> releaseCount{0};
     std::uint8_t releaseResetPending = 0;
     std::uint16_t recordHeldKeys = 0;
     std::uint16_t recordNewKeys = 0;
@@ -205,7 +215,6 @@ protected:
     /** The loop length in ticks taken with this frame's beat count, so the grids of the frame
         agree with its loop position even when the length changes meanwhile. */
     std::uint16_t loopTicks = kDefaultLoopBeats * kTicksPerBeat;
-    std::atomic<std::uint16_t> loopBeats{kDefaultLoopBeats};
     QuantizerRecord halfBeatGrid;
     QuantizerRecord quarterBeatGrid;
     std::uint64_t framesSinceHalfBeat = 0;

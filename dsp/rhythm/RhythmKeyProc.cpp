@@ -20,7 +20,7 @@ void RhythmBase::TranslateRhythmMode()
 void RhythmBase::TakeOverdubEvent()
 {
     unsigned e = 0;
-    if (!keyQueue[kOverdubKey].Pop(e) || e == keyState[kOverdubKey])
+    if (!shared.keyQueue[kOverdubKey].Pop(e) || e == keyState[kOverdubKey])
         return;
     keyState[kOverdubKey] = e;
     deleteHeld = (e & kDeleteBit) != 0 ? 1 : 0;
@@ -43,7 +43,7 @@ void RhythmBase::TakeKeyEvent(int k)
     bool pressed = state == kKeyEventPressed;
     bool changed = false;
     unsigned e = 0;
-    if (keyQueue[static_cast<std::size_t>(k + 1)].Pop(e) && e != state)
+    if (shared.keyQueue[static_cast<std::size_t>(k + 1)].Pop(e) && e != state)
     {
         state = e;
         changed = true;

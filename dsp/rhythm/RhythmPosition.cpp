@@ -40,7 +40,7 @@ void RhythmBase::SetRhythmAd(unsigned short rot, unsigned short push)
 void RhythmBase::SetRhythmBeatCount(unsigned short beatCountTicks)
 {
     beatCount = beatCountTicks;
-    loopTicks = static_cast<std::uint16_t>(loopBeats.load(std::memory_order_relaxed) * kTicksPerBeat);
+    loopTicks = static_cast<std::uint16_t>(shared.loopBeats.load(std::memory_order_relaxed) * kTicksPerBeat);
     loopPosition = static_cast<std::uint16_t>(beatCountTicks % loopTicks);
 }
 

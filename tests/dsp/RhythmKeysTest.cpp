@@ -34,7 +34,7 @@ class ProbedSequencer : public RhythmManager
 public:
     using RhythmBase::gates;
     using RhythmBase::hits;
-    using RhythmBase::keyQueue;
+    using RhythmBase::shared;
     using RhythmBase::tracks;
     using RhythmManager::RhythmManager;
 };
@@ -74,13 +74,13 @@ TEST_F(RhythmKeys, FiveEventsInOneFrameLeaveOnlyTheFifth)
 {
     for (const int e : {1, 0, 1, 0, 0})
         sequencer.SetRhythmKeyMode(kKick, e);
-    EXPECT_EQ(sequencer.keyQueue[kKick].Count(), 1);
+    EXPECT_EQ(sequencer.shared.keyQueue[kKick].Count(), 1);
     Frame();
     EXPECT_EQ(sequencer.GetPlayHeldKeys(), 0) << "the fifth event, a release, is all that is left";
 
     for (const int e : {1, 0, 1, 0})
         sequencer.SetRhythmKeyMode(kKick, e);
-    EXPECT_EQ(sequencer.keyQueue[kKick].Count(), 4);
+    EXPECT_EQ(sequencer.shared.keyQueue[kKick].Count(), 4);
     Frame();
     EXPECT_EQ(sequencer.GetPlayHeldKeys(), Bit(kKick)) << "four events wait; the first is taken";
     EXPECT_EQ(sequencer.GetPlayNewKeys(), Bit(kKick));
