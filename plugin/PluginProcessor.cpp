@@ -433,6 +433,7 @@ void PluginProcessor::CreateRhythmFxCommand()
     context.knobRot = static_cast<unsigned short>(paramManager.GetHostParamInt(HOST_PARAM_RYTM_KNOB_ROT));
     context.knobPush = static_cast<unsigned short>(paramManager.GetHostParamInt(HOST_PARAM_RYTM_KNOB_PUSH));
     rhythmDriver->RunFrame(context);
+    // Rewritten every frame, so a stop forced during a release is not left behind.
     for (int v = 0; v < kDrumVoiceCount; ++v)
         paramManager.SetCommandWord(vornax::CMD_VOICE_TRIGGER + v, rhythmManager->GetVoiceTrigger(v));
     FillRhythmFrame();

@@ -86,7 +86,6 @@ public:
     /** The beat clock; the parameter model sets its nudge. */
     BeatManager& GetBeatManager() { return *beatManager; }
     const RhythmManager& GetRhythmManager() const { return *rhythmManager; }
-    const RhythmDriver& GetRhythmDriver() const { return *rhythmDriver; }
 
     /** Adds the frame's beat and rhythm words to the model's command block and copies it into
         the engine's block, framed by the ready word. */
