@@ -10,6 +10,10 @@ namespace
 constexpr int kUnknownBlockSize = 4096;
 constexpr int kScratchMargin = 64;
 constexpr int kMaxEngineWord = vornax::kCommandWordCount;
+constexpr int kFirstRhythmKey = 1;
+constexpr int kLastRhythmKey = RhythmBase::kRhythmKeyCount;
+constexpr unsigned short kDefaultLoopBeats = 4;
+constexpr unsigned short kLongLoopBeats = 8;
 
 int RoundedCentiBpm(double bpm) { return static_cast<int>(bpm * 100.0 + 0.5); }
 } // namespace
@@ -27,6 +31,10 @@ PluginProcessor::PluginProcessor()
     dsp->InitBuffer();
     beatManager = std::make_unique<BeatManager>();
     paramManager.SetBeatManagerPointer(beatManager.get());
+    rhythmManager = std::make_unique<RhythmManager>(beatManager.get());
+    rhythmManager->InitializeBeatOverDub();
+    rhythmManager->InitializeBeatOverDubBeatLength(kDefaultLoopBeats);
+    rhythmDriver = std::make_unique<RhythmDriver>(*beatManager, *rhythmManager);
 
     for (int i = 0; i < HOST_PARAM_NONE; ++i)
         addHostedParameter(std::make_unique<HostParameter>(*this, static_cast<HostParamIndex_t>(i)));
@@ -38,6 +46,14 @@ PluginProcessor::~PluginProcessor()
 {
     paramManager.EndAllOpenGestures();
     paramManager.SetNullPointerForBeatManager();
+    rhythmDriver.reset();
+    beatManager.reset();
+    rhythmManager.reset();
+    dsp.reset();
+    srcInL.reset();
+    srcOutL.reset();
+    srcInR.reset();
+    srcOutR.reset();
 }
 
 bool PluginProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
@@ -412,25 +428,45 @@ void PluginProcessor::RunEngineFrame()
 
 void PluginProcessor::CreateRhythmFxCommand()
 {
-    // The beat clock and the rhythm sequencer fill rhythmFrame and write their words here.
+    RhythmFrameContext context;
+    context.bpm = paramManager.GetBpmDependOnAuto();
+    context.knobRot = static_cast<unsigned short>(paramManager.GetHostParamInt(HOST_PARAM_RYTM_KNOB_ROT));
+    context.knobPush = static_cast<unsigned short>(paramManager.GetHostParamInt(HOST_PARAM_RYTM_KNOB_PUSH));
+    rhythmDriver->RunFrame(context);
+    // Rewritten every frame, so a stop forced during a release is not left behind.
+    for (int v = 0; v < kDrumVoiceCount; ++v)
+        paramManager.SetCommandWord(vornax::CMD_VOICE_TRIGGER + v, rhythmManager->GetVoiceTrigger(v));
+    FillRhythmFrame();
+}
+
+void PluginProcessor::FillRhythmFrame()
+{
+    // The engine's beat word follows the clock itself, not the nudged view of the sequencer.
+    rhythmFrame.halfBeat = beatManager->GetDirectBeatFlag(BEAT_INDEX_1_2_BEAT) != 0;
+    rhythmFrame.quarterBeat = beatManager->GetDirectBeatFlag(BEAT_INDEX_1_4_BEAT) != 0;
+    rhythmFrame.eighthBeat = beatManager->GetDirectBeatFlag(BEAT_INDEX_1_8_BEAT) != 0;
+    rhythmFrame.sixteenthBeat = beatManager->GetDirectBeatFlag(BEAT_INDEX_1_16_BEAT) != 0;
+    rhythmFrame.releaseRequestCount = rhythmManager->GetReleaseReqCount();
+    for (int v = 0; v < kDrumVoiceCount; ++v)
+        rhythmFrame.hitLevels[static_cast<size_t>(v)] = rhythmManager->GetVoiceHitLevel(v);
 }
 
 void PluginProcessor::PrepareToSetRhythmAfxOscMode(const int* modeState)
 {
-    for (int key = RHYTHM_SECTION_MODE_RYTM_ROLL; key <= RHYTHM_SECTION_MODE_RYTM_CYMBAL; ++key)
-        rhythmKeys.SetRhythmKeyMode(key, modeState[key]);
+    for (int key = kFirstRhythmKey; key <= kLastRhythmKey; ++key)
+        rhythmManager->SetRhythmKeyMode(key, modeState[key]);
 }
 
 void PluginProcessor::PrepareToSetOverdubMode(const int* modeState)
 {
-    rhythmKeys.SetRhythmKeyMode(RHYTHM_SECTION_MODE_OVERDUB, modeState[RHYTHM_SECTION_MODE_OVERDUB]);
+    rhythmManager->SetRhythmKeyMode(RhythmBase::kOverdubKey, modeState[RhythmBase::kOverdubKey]);
 }
 
-void PluginProcessor::ReleaseRhythmKey() { rhythmKeys.ReleaseRhythmKey(); }
+void PluginProcessor::ReleaseRhythmKey() { rhythmManager->ReleaseRhythmKey(); }
 
-void PluginProcessor::SetOverdubBeatLength(int)
+void PluginProcessor::SetOverdubBeatLength(int overdubBeat)
 {
-    // The rhythm sequencer takes the overdub length (4 or 8 beats) here.
+    rhythmManager->InitializeBeatOverDubBeatLength(overdubBeat == 1 ? kLongLoopBeats : kDefaultLoopBeats);
 }
 
 void PluginProcessor::CommandWrite(unsigned short* dspBlock, const RhythmFrameOutput& rhythm)
@@ -509,6 +545,9 @@ void PluginProcessor::UpdatePlayInfo()
     }
 
     paramManager.ClearRestoringIfIdle();
+    if (isPlaying)
+        beatManager->SetBaseBeatPlayPosition(ppqPosition, paramManager.GetHostParamInt(HOST_PARAM_AUTO) ==
+                                                              paramManager.GetHostParamMax(HOST_PARAM_AUTO));
     if (isPlaying && !wasPlaying)
         paramManager.OnTransportStart();
     else if (!isPlaying && wasPlaying)

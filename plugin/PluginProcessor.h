@@ -3,9 +3,10 @@
 #include "C_src.h"
 #include "ParamManager.h"
 #include "RhythmFrameOutput.h"
-#include "RhythmKeyRecorder.h"
 #include "core/PluginDSP.h"
 #include "rhythm/BeatManager.h"
+#include "rhythm/RhythmDriver.h"
+#include "rhythm/RhythmManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -82,6 +83,8 @@ public:
     double GetHostBpm() const { return hostBpm.load(); }
     ParamManager& GetParamManager() { return paramManager; }
     const PluginDSP& GetDsp() const { return *dsp; }
+    /** The beat clock; the parameter model sets its nudge. */
+    BeatManager& GetBeatManager() { return *beatManager; }
 
     /** Adds the frame's beat and rhythm words to the model's command block and copies it into
         the engine's block, framed by the ready word. */
@@ -93,12 +96,12 @@ public:
     void beginParameterChangeGesture(HostParamIndex_t i) { paramManager.RequestGestureBegin(i); }
     void endParameterChangeGesture(HostParamIndex_t i, bool related) { paramManager.RequestGestureEnd(i, related); }
 
-    // What the parameter model hands to the rhythm sequencer.
+    // What the parameter model hands to the rhythm sequencer; any thread.
     void PrepareToSetRhythmAfxOscMode(const int* modeState);
     void PrepareToSetOverdubMode(const int* modeState);
     void ReleaseRhythmKey();
     void SetOverdubBeatLength(int overdubBeat);
-    const RhythmKeyRecorder& GetRhythmKeys() const { return rhythmKeys; }
+    const RhythmManager& GetRhythmManager() const { return *rhythmManager; }
     const BeatManager& GetBeatManager() const { return *beatManager; }
 
 private:
@@ -114,6 +117,7 @@ private:
     void RunFrame();
     void RunEngineFrame();
     void CreateRhythmFxCommand();
+    void FillRhythmFrame();
     void UpdateMeters();
     void UpdatePlayInfo();
     void FollowHostTempo(double bpm);
@@ -149,7 +153,8 @@ private:
     std::unique_ptr<C_src> srcInL, srcOutL, srcInR, srcOutR;
     std::unique_ptr<PluginDSP> dsp;
     std::unique_ptr<BeatManager> beatManager;
-    RhythmKeyRecorder rhythmKeys;
+    std::unique_ptr<RhythmManager> rhythmManager;
+    std::unique_ptr<RhythmDriver> rhythmDriver;
 
     // Scratch for one chunk of a host block, sized in prepareToPlay.
     int maxChunk = 0;
