@@ -150,6 +150,9 @@ public:
     /** Effect contract, request change: the dry amplitude jumps to a, the dry gain ramps to a^2
         over 5 frames. */
     void SceneStartDryRamp(float amplitude);
+    /** The start of a filter or crush effect: mix amplitudes at the dry share, filter state and
+        knob modulation reset, the start flag taken. */
+    void StartSceneFilterEffect(float dryShare);
     /** Fills sceneDryCurve from the shared dry ramps; amplitudeTarget is this frame's dry law. */
     void SceneDryCurveFrame(float amplitudeTarget);
     /** Placeholder of an effect that is not built yet: silent wet, unity dry. */

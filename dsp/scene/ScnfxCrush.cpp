@@ -67,16 +67,12 @@ void PluginBase::ScnfxCrush(float* inL, float* inR)
     if (start)
     {
         const float p = SceneCrushDryLaw(knob);
-        sceneMixAmp = SceneMixAmp{p, p};
-        std::fill(std::begin(sceneFilterState), std::end(sceneFilterState), 0.0f);
+        StartSceneFilterEffect(p);
         crushHold.counter = 1;
         crushHold.accumulator = crushHold.heldL = crushHold.heldR = 0.0f;
         const PluginDSP::TablePointers& tables = static_cast<const PluginDSP&>(*this).tablePointers;
         crushHold.hpfTable = tables.scene_crush_hpf_iir2_t;
         crushHold.hpffbTable = tables.scene_crush_hpffb_iir1_t;
-        modKnobLfo.resetFlag = 1;
-        std::fill(std::begin(sceneModBuf), std::end(sceneModBuf), 0.0f);
-        sceneFxStartFlag = 0;
     }
     const bool tail = sceneFxState == SCENE_FX_STATE_TAIL;
     if (start || sceneRequestChanged == 1)
@@ -117,13 +113,9 @@ void PluginBase::ScnfxCrushLpf(float* inL, float* inR)
     {
         sceneKnobSlew = SceneKnobWord(cmdWords.value[CMD_SCN_KNOB_ROT]);
         const float p = SceneFilterDryLaw(sceneKnobSlew);
-        sceneMixAmp = SceneMixAmp{p, p};
-        std::fill(std::begin(sceneFilterState), std::end(sceneFilterState), 0.0f);
+        StartSceneFilterEffect(p);
         crushHold.counter = 1;
         crushHold.accumulator = crushHold.heldL = crushHold.heldR = 0.0f;
-        modKnobLfo.resetFlag = 1;
-        std::fill(std::begin(sceneModBuf), std::end(sceneModBuf), 0.0f);
-        sceneFxStartFlag = 0;
     }
     const bool tail = sceneFxState == SCENE_FX_STATE_TAIL;
     if (start || sceneRequestChanged == 1)

@@ -1,5 +1,8 @@
 #include "core/PluginBase.h"
 
+#include <algorithm>
+#include <iterator>
+
 // A second-order section whose input receives its own output, first-order filtered, times a
 // resonance gain. Both channels share the coefficients and keep their own state.
 
@@ -42,4 +45,13 @@ void PluginBase::ScnfxIirFilter21Fb11(float (*biquad)[5], float (*feedback)[3], 
 {
     FilterChannel(biquad, feedback, gain, state, inL, dstL);
     FilterChannel(biquad, feedback, gain, state + kStatePerChannel, inR, dstR);
+}
+
+void PluginBase::StartSceneFilterEffect(float dryShare)
+{
+    sceneMixAmp = SceneMixAmp{dryShare, dryShare};
+    std::fill(std::begin(sceneFilterState), std::end(sceneFilterState), 0.0f);
+    modKnobLfo.resetFlag = 1;
+    std::fill(std::begin(sceneModBuf), std::end(sceneModBuf), 0.0f);
+    sceneFxStartFlag = 0;
 }

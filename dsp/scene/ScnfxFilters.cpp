@@ -28,11 +28,7 @@ void PluginBase::ScnfxSweptFilter(float* inL, float* inR, bool lowPass)
     {
         sceneKnobSlew = SceneKnobWord(cmdWords.value[CMD_SCN_KNOB_ROT]);
         const float p = SceneFilterDryLaw(sceneKnobSlew);
-        sceneMixAmp = SceneMixAmp{p, p};
-        std::fill(std::begin(sceneFilterState), std::end(sceneFilterState), 0.0f);
-        modKnobLfo.resetFlag = 1;
-        std::fill(std::begin(sceneModBuf), std::end(sceneModBuf), 0.0f);
-        sceneFxStartFlag = 0;
+        StartSceneFilterEffect(p);
     }
     const bool tail = sceneFxState == SCENE_FX_STATE_TAIL;
     if (start || sceneRequestChanged == 1)

@@ -2,18 +2,23 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-/** Image choice shared by the radio and toggle buttons for one set ("off" or "on"). */
-namespace ToggleImageSet
+/** The seven images of a radio or toggle button ("off" and "on" sets and the disabled image),
+    and the choice among them. */
+struct ToggleImageSet
 {
-inline const juce::Image& Choose(const juce::Image& normal, const juce::Image& over, const juce::Image& down,
-                                 const juce::Image& disabled, bool enabled, bool isOver, bool isDown)
-{
-    if (!enabled)
-        return disabled.isValid() ? disabled : normal;
-    if (isDown)
-        return down.isValid() ? down : normal;
-    if (isOver)
-        return over.isValid() ? over : normal;
-    return normal;
-}
-} // namespace ToggleImageSet
+    juce::Image offNormal, offOver, offDown, onNormal, onOver, onDown, disabledImage;
+
+    const juce::Image& Current(bool on, bool enabled, bool isOver, bool isDown) const
+    {
+        const juce::Image& normal = on ? onNormal : offNormal;
+        if (!enabled)
+            return disabledImage.isValid() ? disabledImage : normal;
+        const juce::Image& down = on ? onDown : offDown;
+        if (isDown)
+            return down.isValid() ? down : normal;
+        const juce::Image& over = on ? onOver : offOver;
+        if (isOver)
+            return over.isValid() ? over : normal;
+        return normal;
+    }
+};

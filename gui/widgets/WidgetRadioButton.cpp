@@ -18,21 +18,13 @@ void WidgetRadioButton::SetImages(const juce::Image& offN, const juce::Image& of
                                   const juce::Image& onN, const juce::Image& onO, const juce::Image& onD,
                                   const juce::Image& disabled)
 {
-    offNormal = offN;
-    offOver = offO;
-    offDown = offD;
-    onNormal = onN;
-    onOver = onO;
-    onDown = onD;
-    disabledImage = disabled;
+    images = ToggleImageSet{offN, offO, offD, onN, onO, onD, disabled};
     repaint();
 }
 
 const juce::Image& WidgetRadioButton::GetCurrentImage(bool isOver, bool isDown) const
 {
-    const bool on = getToggleState();
-    return ToggleImageSet::Choose(on ? onNormal : offNormal, on ? onOver : offOver, on ? onDown : offDown,
-                                  disabledImage, isEnabled(), isOver, isDown);
+    return images.Current(getToggleState(), isEnabled(), isOver, isDown);
 }
 
 void WidgetRadioButton::SetButtonText(juce::String newText, float fontHeight)

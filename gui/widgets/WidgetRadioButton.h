@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/widgets/ToggleImageSet.h"
+
 #include "gui/widgets/WidgetGateButton.h"
 
 #include <memory>
@@ -32,7 +34,7 @@ protected:
     void paintButton(juce::Graphics& g, bool isOver, bool isDown) override;
 
 private:
-    juce::Image offNormal, offOver, offDown, onNormal, onOver, onDown, disabledImage;
+    ToggleImageSet images;
     std::unique_ptr<WidgetLabel> textLabel;
     juce::Colour textColourOff{juce::Colours::black};
     juce::Colour textColourOn{juce::Colours::black};

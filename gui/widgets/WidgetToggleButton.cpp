@@ -12,21 +12,13 @@ void WidgetToggleButton::SetImages(const juce::Image& offN, const juce::Image& o
                                    const juce::Image& onN, const juce::Image& onO, const juce::Image& onD,
                                    const juce::Image& disabled)
 {
-    offNormal = offN;
-    offOver = offO;
-    offDown = offD;
-    onNormal = onN;
-    onOver = onO;
-    onDown = onD;
-    disabledImage = disabled;
+    images = ToggleImageSet{offN, offO, offD, onN, onO, onD, disabled};
     repaint();
 }
 
 const juce::Image& WidgetToggleButton::GetCurrentImage(bool isOver, bool isDown) const
 {
-    const bool on = getToggleState();
-    return ToggleImageSet::Choose(on ? onNormal : offNormal, on ? onOver : offOver, on ? onDown : offDown,
-                                  disabledImage, isEnabled(), isOver, isDown);
+    return images.Current(getToggleState(), isEnabled(), isOver, isDown);
 }
 
 void WidgetToggleButton::paintButton(juce::Graphics& g, bool isOver, bool isDown)
@@ -34,4 +26,4 @@ void WidgetToggleButton::paintButton(juce::Graphics& g, bool isOver, bool isDown
     g.drawImageAt(GetCurrentImage(isOver, isDown), 0, 0);
 }
 
-bool WidgetToggleButton::hitTest(int x, int y) { return WidgetMouse::IsOpaqueAt(offNormal, x, y); }
+bool WidgetToggleButton::hitTest(int x, int y) { return WidgetMouse::IsOpaqueAt(images.offNormal, x, y); }

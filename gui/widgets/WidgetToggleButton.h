@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/widgets/ToggleImageSet.h"
+
 #include "gui/widgets/WidgetGateButton.h"
 
 /** A gate button whose "off" or "on" image set follows the framework toggle state. */
@@ -20,5 +22,5 @@ protected:
     void paintButton(juce::Graphics& g, bool isOver, bool isDown) override;
 
 private:
-    juce::Image offNormal, offOver, offDown, onNormal, onOver, onDown, disabledImage;
+    ToggleImageSet images;
 };
