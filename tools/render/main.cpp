@@ -91,11 +91,11 @@ bool Parse(int argc, char** argv, Arguments& a)
     return true;
 }
 
-bool ParseChange(juce::AudioProcessor& plugin, const juce::String& spec, juce::int64 position,
+bool ParseChange(juce::AudioProcessor& plugin, const juce::String& assignment, juce::int64 position,
                  vornax::host::ParameterChange& change)
 {
-    const auto name = spec.upToFirstOccurrenceOf("=", false, false).trim();
-    const auto value = spec.fromFirstOccurrenceOf("=", false, false).trim();
+    const auto name = assignment.upToFirstOccurrenceOf("=", false, false).trim();
+    const auto value = assignment.fromFirstOccurrenceOf("=", false, false).trim();
     change.parameterIndex = vornax::host::FindParameter(plugin, name);
     change.samplePosition = position;
     change.value = value.getFloatValue();
