@@ -73,7 +73,7 @@ TEST_F(ParamModel, EveryHostRowThroughTheHostInterface)
         EXPECT_EQ(model.GetHostParamInt(row.index), row.defaultValue);
         EXPECT_FLOAT_EQ(p.getValue(), float(row.defaultValue - row.min) / float(row.max - row.min));
         EXPECT_EQ(p.getCurrentValueAsText(), row.defaultText);
-        EXPECT_EQ(p.getDefaultValue(), 0.0f);
+        EXPECT_FLOAT_EQ(p.getDefaultValue(), float(row.defaultValue - row.min) / float(row.max - row.min));
         EXPECT_EQ(p.getNumSteps(), juce::AudioProcessor::getDefaultNumParameterSteps());
     }
 }
