@@ -9,7 +9,13 @@ using namespace vornax;
 
 namespace
 {
-bool OnMessageThread() { return juce::MessageManager::existsAndIsCurrentThread(); }
+// JUCE's own check takes a mutex, and the audio thread asks here for every request it makes:
+// compare with the message thread's id, which is only set while the framework starts.
+bool OnMessageThread()
+{
+    const auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+    return manager != nullptr && manager->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
+}
 
 const NoHoldControlTimerRecord* FindNoHoldByParam(int hostParam)
 {
