@@ -239,8 +239,8 @@ class C_srcResponse : public ::testing::TestWithParam<ResponseCase>
 TEST_P(C_srcResponse, MatchesTheWindowedSincDesign)
 {
     const auto c = GetParam();
-    EXPECT_NEAR(MeasuredGainDb(c.frequency, c.inRate, c.outRate),
-                DesignedGainDb(c.frequency, c.inRate, c.outRate), 0.3);
+    EXPECT_NEAR(MeasuredGainDb(c.frequency, c.inRate, c.outRate), DesignedGainDb(c.frequency, c.inRate, c.outRate),
+                0.3);
 }
 
 // At the cutoff (0.45 x the lower rate) the windowed sinc is down about 6 dB; at the lower
@@ -248,8 +248,7 @@ TEST_P(C_srcResponse, MatchesTheWindowedSincDesign)
 INSTANTIATE_TEST_SUITE_P(CutoffAndStopBand, C_srcResponse,
                          ::testing::Values(ResponseCase{48000, 48000, 1000.0}, ResponseCase{48000, 48000, 21600.0},
                                            ResponseCase{48000, 48000, 23900.0}, ResponseCase{44100, 48000, 19845.0},
-                                           ResponseCase{48000, 44100, 1000.0},
-                                           ResponseCase{48000, 44100, 19845.0}));
+                                           ResponseCase{48000, 44100, 1000.0}, ResponseCase{48000, 44100, 19845.0}));
 
 TEST(C_src, TheCutoffIsDownSixDecibelsAndTheLowerNyquistThirty)
 {
@@ -276,9 +275,9 @@ TEST(C_src, EveryPhaseSharesTheNormalisationOfPhaseZero)
         {
             const float t = static_cast<float>(F - 14 + k) / static_cast<float>(kInRate) - T;
             const float w = 0.5f * (1.0f + std::cos(static_cast<float>(kPi * t * kInRate / 15.0)));
-            phaseSum[static_cast<size_t>(i)] +=
-                t == 0.0f ? 2.0 * w * fc / kOutRate
-                          : w * std::sin(static_cast<float>(2.0 * kPi * fc * t)) / static_cast<float>(kPi * t * kOutRate);
+            phaseSum[static_cast<size_t>(i)] += t == 0.0f ? 2.0 * w * fc / kOutRate
+                                                          : w * std::sin(static_cast<float>(2.0 * kPi * fc * t)) /
+                                                                static_cast<float>(kPi * t * kOutRate);
         }
     }
     const auto [lowest, highest] = std::minmax_element(phaseSum.begin(), phaseSum.end());

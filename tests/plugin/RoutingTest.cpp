@@ -132,6 +132,32 @@ TEST_F(Routing, ReleaseEndsTheGroupsOfRhythmOverdubScenesAndItself)
         EXPECT_TRUE(Model().IsGestureOpen(static_cast<HostParamIndex_t>(i))) << i;
 }
 
+TEST_F(Routing, ReleasingTheReleaseControlSwitchesOffEveryUnarmedScene)
+{
+    SetHost(HOST_PARAM_SCN_ECHO, 1);
+    SetHost(HOST_PARAM_SCN_HPF, 1);
+    SetHost(HOST_PARAM_RLS_ON, 1);
+    Model().PostMessageToHost(HOST_PARAM_RLS_ON, 0, true);
+    Deliver();
+    EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_SCN_ECHO), 0);
+    EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_SCN_HPF), 0);
+    EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_RLS_ON), 0);
+}
+
+TEST_F(Routing, AnArmedSceneKeepsPlayingWhenTheReleaseControlIsReleased)
+{
+    SetHost(HOST_PARAM_RLS_ON, 1);
+    juce::TextButton button("BtnEcho");
+    Model().SetParamNotifyFromGui(&button, COMPONENT_TYPE_GATE, HOST_PARAM_SCN_ECHO);
+    Deliver();
+    ASSERT_TRUE(Model().IsSceneReleaseArmed());
+    ASSERT_EQ(Model().GetHostParamInt(HOST_PARAM_SCN_ECHO), 1);
+    Model().PostMessageToHost(HOST_PARAM_RLS_ON, 0, true);
+    Deliver();
+    EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_SCN_ECHO), 1);
+    EXPECT_FALSE(Model().IsSceneReleaseArmed());
+}
+
 TEST_F(Routing, ValuesOutsideTheRangeNeverReachTheHost)
 {
     Model().PostMessageToHost(HOST_PARAM_INTERNAL_BPM, 100000, true); // a BPM repeat past the top
