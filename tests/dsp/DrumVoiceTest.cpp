@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <tuple>
 
 using namespace vornax;
 using vornax::test::EngineHarness;
@@ -351,6 +352,92 @@ struct ReferenceEnvelope
     }
 };
 
+/** A biquad in transposed direct form II, double precision. */
+struct RefBiquad
+{
+    double b0, b1, b2, a1, a2, s0 = 0.0, s1 = 0.0;
+    double Tick(double in)
+    {
+        const double out = b0 * in + s0;
+        s0 = b1 * in - a1 * out + s1;
+        s1 = b2 * in - a2 * out;
+        return out;
+    }
+};
+
+/** The same filter in direct form II (w1, w2), as the per-sample voices run it. */
+struct RefDirectForm
+{
+    double b0, b1, b2, a1, a2, w1 = 0.0, w2 = 0.0;
+    double Tick(double in)
+    {
+        const double w = in - a1 * w1 - a2 * w2;
+        const double out = b0 * w + b1 * w1 + b2 * w2;
+        w2 = w1;
+        w1 = w;
+        return out;
+    }
+};
+
+/** RBJ band-pass (0 dB peak) or high-pass at f, quality q, on the voices' sine and cosine
+    polynomials. */
+RefBiquad RefDesign(double f, double q, bool highPass)
+{
+    const double s = 1.3092834e-4 * f - 2.7656447e-11 * f * f - 3.6437837e-13 * std::pow(f, 3) -
+                     1.5541413e-18 * std::pow(f, 4) + 4.5646244e-22 * std::pow(f, 5) - 6.320099e-27 * std::pow(f, 6);
+    const double c = 1.0 - 7.011961e-08 * f - 8.50557e-09 * f * f - 1.873275e-14 * std::pow(f, 3) +
+                     1.4848693e-17 * std::pow(f, 4) - 1.784012e-22 * std::pow(f, 5) - 1.835634e-27 * std::pow(f, 6);
+    const double alpha = s / (2.0 * q);
+    const double n = 1.0 / (1.0 + alpha);
+    if (highPass)
+        return RefBiquad{(1.0 + c) * n / 2.0, -(1.0 + c) * n, (1.0 + c) * n / 2.0, -2.0 * c * n, (1.0 - alpha) * n};
+    return RefBiquad{alpha * n, 0.0, -alpha * n, -2.0 * c * n, (1.0 - alpha) * n};
+}
+
+/** First-order bilinear filter at f: k = 2 pi f / 48,000, m = 1 / (k + 2). */
+struct RefOnePole
+{
+    double b0, b1, a, x1 = 0.0, y1 = 0.0;
+    RefOnePole(double f, bool highPass)
+    {
+        const double k = 2.0 * kPi * f / kRate;
+        const double m = 1.0 / (k + 2.0);
+        b0 = highPass ? 2.0 * m : k * m;
+        b1 = highPass ? -b0 : b0;
+        a = (2.0 - k) * m;
+    }
+    RefOnePole(double b, double feedback) : b0(b), b1(b), a(feedback) {}
+    double Tick(double x)
+    {
+        const double y = b0 * x + b1 * x1 + a * y1;
+        x1 = x;
+        y1 = y;
+        return y;
+    }
+};
+
+/** The voices' noise generator from its seeds. */
+struct RefNoise
+{
+    std::uint32_t x, y;
+    RefNoise(std::uint32_t a, std::uint32_t b) : x(a ^ b), y(b) {}
+    double Next()
+    {
+        const double out = static_cast<double>(static_cast<std::int32_t>(y)) * 4.656613e-10;
+        y = x + y;
+        x = x ^ y;
+        return out;
+    }
+};
+
+/** A phase in 0..1 as the voices hold it (32-bit, minus 1 above 1). */
+void Advance(float& phase, float step)
+{
+    phase += step;
+    if (phase > 1.0f)
+        phase -= 1.0f;
+}
+
 // --- Snare and 808 snare --------------------------------------------------------------------
 
 /** Magnitude of x[from, to) at f Hz (Hann window). */
@@ -450,6 +537,304 @@ TEST(Snare808Voice, TheTonesHoldForTheirTimesThenDecay)
     }
 }
 
+/** The slot's output after a strike against a reference of the voice (16 samples a call). */
+template <class Reference> void ExpectFollows(int slot, int code, Reference& ref, int frames = 300)
+{
+    const Recording out = VoiceRun(slot, code, kStrikeFrame + frames);
+    std::vector<double> expected(static_cast<size_t>(frames * kFrame));
+    for (size_t o = 0; o < expected.size(); o += 16)
+        ref.Block(expected.data() + o);
+    double peak = 0.0;
+    for (double e : expected)
+        peak = std::max(peak, std::fabs(e));
+    ASSERT_GT(peak, 0.02);
+    for (size_t n = 0; n < expected.size(); ++n)
+        ASSERT_NEAR(out.left[StrikeStart() + n], expected[n], 2e-3 * peak) << n;
+}
+
+double NoiseCurveOf(double v)
+{
+    if (v <= 0.05)
+        return 0.0;
+    return v * v * (11.694312 * v * v - 4.3664837 * v) - 0.024448263 * v + 0.74739414 * v * v +
+           std::pow(v, 4) * (6.9004927 * v * v - 13.952015 * v);
+}
+
+double HihatCurveOf(double v)
+{
+    return std::max(0.0, -0.02741946 * v + 1.6584932 * v * v - 7.762783 * std::pow(v, 3) + 15.959221 * std::pow(v, 4) -
+                             15.844939 * std::pow(v, 5) + 7.015723 * std::pow(v, 6));
+}
+
+/** The polynomial sine on a phase in radians: folded to -1..1, then odd powers. */
+double PolySineOf(float phase)
+{
+    double x = phase * 0.63661975f;
+    if (x > 3.0)
+        x -= 4.0;
+    else if (x > 1.0)
+        x = 2.0 - x;
+    return 1.5703204 * x - 0.6421143 * std::pow(x, 3) + 0.07186159 * std::pow(x, 5);
+}
+
+void AdvanceRadians(float& phase, float step)
+{
+    phase += step;
+    if (phase > 6.28318530718f)
+        phase -= 6.28318530718f;
+}
+
+/** The triangle snare from its definition. */
+class ReferenceSnare
+{
+public:
+    explicit ReferenceSnare(int code)
+    {
+        struct Row
+        {
+            int variant;
+            float noiseDecay;
+            double gain;
+        };
+        const Row rows[] = {{1, 0.49f, 1.1220185}, {0, 0.32f, 1.0}, {2, 0.78f, 0.8912509}};
+        const Row& r = rows[code];
+        noiseEnv = ReferenceEnvelope{0.001f, r.noiseDecay};
+        toneEnv = ReferenceEnvelope{0.001f, 0.15f * (1.0f + 0.25f * static_cast<float>(r.variant))};
+        gain = r.gain * 0.2818383 * SlotGain();
+    }
+
+    void Block(double* out)
+    {
+        const auto v = static_cast<float>(pitchEnv.Block());
+        const float p = 1.0f + v * v * v * v;
+        const float f1 = 168.2f * p;
+        const float f2 = 253.0f * p;
+        const double toneGain = std::min(1.3 * NoiseCurveOf(toneEnv.Block()), 1.0) * 1.3;
+        const RefBiquad design = RefDesign(f1, 2.0618556, false);
+        bandPass.b0 = design.b0;
+        bandPass.b2 = design.b2;
+        bandPass.a1 = design.a1;
+        bandPass.a2 = design.a2;
+        const double noiseGain = std::min(1.6667 * NoiseCurveOf(noiseEnv.Block()), 0.66);
+        for (int i = 0; i < 16; ++i)
+        {
+            const double t1 = Triangle(phase1);
+            const double t2 = Triangle(phase2);
+            Advance(phase1, f1 / 48000.0f);
+            Advance(phase2, f2 / 48000.0f);
+            const double tone =
+                bandPass.Tick(((std::fabs(t1) - 0.5 + std::fabs(t2) - 0.5) * 0.6 + (t1 + t2) * 0.8) * toneGain);
+            const double hiss = lowPassBiquad.Tick(highPass.Tick(lowPass.Tick(noise.Next())));
+            out[i] = std::clamp(tone + noiseGain * hiss, -0.7943282, 0.7943282) * gain;
+        }
+    }
+
+private:
+    static double Triangle(float phase) { return phase <= 0.5f ? 4.0 * phase - 1.0 : 3.0 - 4.0 * phase; }
+
+    ReferenceEnvelope noiseEnv, toneEnv, pitchEnv{0.001f, 0.035f};
+    double gain = 0.0;
+    float phase1 = 0.25f, phase2 = 0.25f;
+    RefBiquad bandPass{0.0, 0.0, 0.0, 0.0, 0.0};
+    RefBiquad lowPassBiquad{0.2111324, 0.4222648, 0.2111324, -0.523515, 0.36804461};
+    RefOnePole lowPass{9000.0, false}, highPass{10000.0, true};
+    RefNoise noise{0xD0F61B8Fu, 0x34373A95u};
+};
+
+/** The 808 snare from its definition. */
+class ReferenceSnare808
+{
+public:
+    explicit ReferenceSnare808(int code)
+    {
+        const double decays[] = {0.9994, 0.9988003, 0.99969995};
+        const double gains[] = {1.0, 1.0, 0.7943282};
+        decay = decays[code - 3];
+        gain = gains[code - 3] * 0.035481337 * SlotGain();
+    }
+
+    void Block(double* out)
+    {
+        for (int i = 0; i < 16; ++i)
+        {
+            const double hiss = lowPass.Tick(highPass.Tick(noise.Next()));
+            const double a1 = hold1 < 1.0 ? 4.0 * hold1 : 4.0;
+            const double a2 = hold2 < 1.0 ? 1.0 * hold2 : 1.0;
+            const double tones = a1 * PolySineOf(phase1) + a2 * PolySineOf(phase2);
+            AdvanceRadians(phase1, 0.039269909f);
+            AdvanceRadians(phase2, 0.019634955f);
+            hold1 *= 0.998;
+            hold2 *= 0.999;
+            const double noiseTerm = hiss * env;
+            env *= decay;
+            const double r = ramp;
+            ramp = std::min(ramp + 0.020833334f, 1.0f);
+            out[i] = (tones + noiseTerm) * r * gain;
+        }
+    }
+
+private:
+    double decay = 0.0, gain = 0.0, hold1 = 2.0, hold2 = 2.0, env = 30.0;
+    float phase1 = 0.0f, phase2 = 0.0f, ramp = 0.0f;
+    RefDirectForm highPass{0.7385403, -1.4770806, 0.7385403, -1.4375347, 0.51662648};
+    RefDirectForm lowPass{0.03473737, 0.06947474, 0.03473737, -1.2544814, 0.39343092};
+    RefNoise noise{0xD0F61B8Fu, 0x34373A95u};
+};
+
+class SnareVoices : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(SnareVoices, EachTypeFollowsItsDefinition)
+{
+    const int code = GetParam();
+    if (code <= 2)
+    {
+        ReferenceSnare ref(code);
+        ExpectFollows(kSnare, code, ref);
+    }
+    else
+    {
+        ReferenceSnare808 ref(code);
+        ExpectFollows(kSnare, code, ref);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, SnareVoices, ::testing::Range(0, 6));
+
+// --- Hi-hats --------------------------------------------------------------------------------
+
+/** The pulse hi-hat from its definition: hi-hat slot code 0 (closed) or 1, cymbal slot code 2. */
+class ReferenceHihat
+{
+public:
+    explicit ReferenceHihat(bool open)
+    {
+        const float decay = open ? 0.56f : 0.18f;
+        envA = ReferenceEnvelope{0.002f, decay};
+        envB = ReferenceEnvelope{0.002f, 0.7875f * decay};
+        gain = (open ? 0.7943282 : 0.8912509 * 1.1220185) * SlotGain();
+    }
+
+    void Block(double* out)
+    {
+        const float hz[4] = {800.0f, 525.0f, 370.0f, 205.0f};
+        double tone[16];
+        for (double& t : tone)
+        {
+            t = 0.0;
+            for (int k = 0; k < 4; ++k)
+            {
+                t += phase[k] < 0.25f ? 0.75 : -0.25;
+                Advance(phase[k], hz[k] / 48000.0f);
+            }
+        }
+        const double ea = envA.Block();
+        const double eb = envB.Block();
+        const double a = std::min(1.3 * (envA.attack ? ea : HihatCurveOf(ea)), 1.0);
+        const double b = std::min(1.3 * (envA.attack ? eb : HihatCurveOf(eb)), 1.0);
+        for (int i = 0; i < 16; ++i)
+        {
+            const double hiss = noise.Next();
+            out[i] = highPass2.Tick(hiss * a * 0.15 + highPass1.Tick(tone[i]) * b * 0.162) * gain;
+        }
+    }
+
+private:
+    ReferenceEnvelope envA, envB;
+    double gain = 0.0;
+    float phase[4] = {};
+    RefBiquad highPass1 = RefDesign(3360.0, 1.2, true);
+    RefBiquad highPass2 = RefDesign(6400.0, 0.851, true);
+    RefNoise noise{0x77332244u, 0xEFCDAB89u};
+};
+
+/** The 808 hi-hat from its definition. */
+class ReferenceHihat808
+{
+public:
+    /** Filter set A (with noise) or B, the envelope's middle and low factors, the type gain. */
+    ReferenceHihat808(bool setA, float d1, float d2, double typeGain) : env{1.4, 0.999f, d1, d2, 0.01}
+    {
+        const RefDirectForm a{0.67124677, -1.3424935, 0.67124677, -1.0160092, 0.66897774};
+        const RefDirectForm b{0.57592481, -1.1518496, 0.57592481, -0.87172848, 0.43197066};
+        highPass1 = setA ? a : b;
+        highPass2 = highPass1;
+        noiseGain = setA ? 0.75 : 0.0;
+        gain = (setA ? 0.12559432 : 0.44668359) * typeGain * SlotGain();
+    }
+
+    void Block(double* out)
+    {
+        const float steps[6] = {0.016666666f, 0.011260416f, 0.010889583f, 0.0077f, 0.0063416664f, 0.0042770836f};
+        for (int i = 0; i < 16; ++i)
+        {
+            double x = noiseGain * noise.Next();
+            for (int k = 0; k < 6; ++k)
+            {
+                x += phase[k] < 0.5f ? 0.5 : -0.5;
+                Advance(phase[k], steps[k]);
+            }
+            x = lowPass.Tick(highPass2.Tick(highPass1.Tick(x)));
+            out[i] = x * env.Step() * gain;
+        }
+    }
+
+private:
+    RampEnvelope env;
+    RefDirectForm highPass1{}, highPass2{};
+    RefOnePole lowPass{0.78867513, -0.57735026};
+    double noiseGain = 0.0, gain = 0.0;
+    float phase[6] = {};
+    RefNoise noise{0x77332244u, 0xEFCDAB89u};
+};
+
+struct Hihat808Case
+{
+    int slot;
+    int code;
+    bool setA;
+    float d1, d2;
+    double gain;
+};
+
+class Hihat808Voices : public ::testing::TestWithParam<Hihat808Case>
+{
+};
+
+TEST_P(Hihat808Voices, EachTypeFollowsItsDefinition)
+{
+    const Hihat808Case& c = GetParam();
+    ReferenceHihat808 ref(c.setA, c.d1, c.d2, c.gain);
+    ExpectFollows(c.slot, c.code, ref);
+}
+
+std::string Hihat808Name(const ::testing::TestParamInfo<Hihat808Case>& param)
+{
+    return std::string(param.param.slot == kHihat ? "HihatSlot" : "CymbalSlot") + "Code" +
+           std::to_string(param.param.code);
+}
+
+// Set A mixes the noise in; set B has squares only.
+INSTANTIATE_TEST_SUITE_P(Types, Hihat808Voices,
+                         ::testing::Values(Hihat808Case{kHihat, 2, true, 0.999f, 0.99965286f, 0.63095737},
+                                           Hihat808Case{kHihat, 3, true, 0.99984998f, 0.99984998f, 0.63095737},
+                                           Hihat808Case{kHihat, 4, false, 0.999f, 0.999f, 0.70794576},
+                                           Hihat808Case{kHihat, 5, false, 0.99984998f, 0.99984998f, 0.70794576},
+                                           Hihat808Case{kCymbal, 3, true, 0.99984998f, 0.99984998f, 0.63095737},
+                                           Hihat808Case{kCymbal, 4, false, 0.99984998f, 0.99984998f, 0.70794576}),
+                         Hihat808Name);
+
+TEST(HihatVoice, EachTypeFollowsItsDefinition)
+{
+    for (const auto& [slot, code, open] : {std::tuple{kHihat, 0, false}, {kHihat, 1, true}, {kCymbal, 2, true}})
+    {
+        SCOPED_TRACE(std::to_string(slot) + " " + std::to_string(code));
+        ReferenceHihat ref(open);
+        ExpectFollows(slot, code, ref);
+    }
+}
+
 // --- Clap -----------------------------------------------------------------------------------
 
 /** The clap from its definition, in double precision. */
@@ -476,12 +861,9 @@ public:
         step = r.rate / kRate;
         burst = r.burst;
         gain = r.gain * 1.1220185 * SlotGain();
-        bandPass = Design(870.0 * t, false);
-        highPass = Design(800.0 * t, true);
-        const double k = 2.0 * kPi * 800.0 * t / kRate;
-        const double m = 1.0 / (k + 2.0);
-        lpB = k * m;
-        lpA = (2.0 - k) * m;
+        bandPass = RefDesign(870.0 * t, 0.7, false);
+        highPass = RefDesign(800.0 * t, 0.7, true);
+        lowPass = RefOnePole(800.0 * t, false);
     }
 
     /** The next 16 output samples. */
@@ -492,13 +874,8 @@ public:
         {
             saw[i] = sawtooth;
             sawtooth = sawtooth - step < 0.0 ? 1.0 : sawtooth - step;
-            n[i] = static_cast<double>(static_cast<std::int32_t>(y)) * 4.656613e-10;
-            y = x + y;
-            x = x ^ y;
-            n[i] = bandPass.Tick(n[i]);
-            lo[i] = lpB * n[i] + lpB * lpX + lpA * lpY;
-            lpX = n[i];
-            lpY = lo[i];
+            n[i] = bandPass.Tick(noise.Next());
+            lo[i] = lowPass.Tick(n[i]);
             n[i] = highPass.Tick(n[i]);
         }
         const double ea = envA.Block();
@@ -514,39 +891,13 @@ public:
     }
 
 private:
-    struct Biquad
-    {
-        double b0, b1, b2, a1, a2, s0 = 0.0, s1 = 0.0;
-        double Tick(double in)
-        {
-            const double out = b0 * in + s0;
-            s0 = b1 * in - a1 * out + s1;
-            s1 = b2 * in - a2 * out;
-            return out;
-        }
-    };
-    static Biquad Design(double f, bool highPass)
-    {
-        const double s = 1.3092834e-4 * f - 2.7656447e-11 * f * f - 3.6437837e-13 * std::pow(f, 3) -
-                         1.5541413e-18 * std::pow(f, 4) + 4.5646244e-22 * std::pow(f, 5) -
-                         6.320099e-27 * std::pow(f, 6);
-        const double c = 1.0 - 7.011961e-08 * f - 8.50557e-09 * f * f - 1.873275e-14 * std::pow(f, 3) +
-                         1.4848693e-17 * std::pow(f, 4) - 1.784012e-22 * std::pow(f, 5) - 1.835634e-27 * std::pow(f, 6);
-        const double alpha = s / (2.0 * 0.7);
-        const double n = 1.0 / (1.0 + alpha);
-        if (highPass)
-            return Biquad{(1.0 + c) * n / 2.0, -(1.0 + c) * n, (1.0 + c) * n / 2.0, -2.0 * c * n, (1.0 - alpha) * n};
-        return Biquad{alpha * n, 0.0, -alpha * n, -2.0 * c * n, (1.0 - alpha) * n};
-    }
-
     ReferenceEnvelope envA, envB;
     bool linearA = false;
     double lowTail = 0.0, step = 0.0, gain = 0.0, sawtooth = 1.0;
     int burst = 0, counter = 0;
-    Biquad bandPass{}, highPass{};
-    double lpB = 0.0, lpA = 0.0, lpX = 0.0, lpY = 0.0;
-    std::uint32_t x = 0xB741FE44u ^ 0x2C342F89u;
-    std::uint32_t y = 0x2C342F89u;
+    RefBiquad bandPass{}, highPass{};
+    RefOnePole lowPass{0.0, false};
+    RefNoise noise{0xB741FE44u, 0x2C342F89u};
 };
 
 class ClapVoice : public ::testing::TestWithParam<int>
@@ -555,17 +906,8 @@ class ClapVoice : public ::testing::TestWithParam<int>
 
 TEST_P(ClapVoice, BurstAndTailFollowTheirDefinition)
 {
-    const int code = GetParam();
-    constexpr int kFrames = 400;
-    const Recording out = VoiceRun(kClap, code, kStrikeFrame + kFrames);
-    ReferenceClap ref(code);
-    std::vector<double> expected(static_cast<size_t>(kFrames * kFrame));
-    for (size_t o = 0; o < expected.size(); o += 16)
-        ref.Block(expected.data() + o);
-    const double peak = *std::max_element(expected.begin(), expected.end());
-    ASSERT_GT(peak, 0.05);
-    for (size_t n = 0; n < expected.size(); ++n)
-        ASSERT_NEAR(out.left[StrikeStart() + n], expected[n], 2e-3 * peak) << n;
+    ReferenceClap ref(GetParam());
+    ExpectFollows(kClap, GetParam(), ref, 400);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, ClapVoice, ::testing::Range(0, 6));
@@ -699,12 +1041,8 @@ TEST(CowbellVoice, TwoPulsesThroughABandPassAt869Hz)
     for (double& e : expected)
     {
         const double x = pulse(p1, 0.016999999f, 58.823532) + pulse(p2, 0.011260416f, 88.80666);
-        for (auto [p, step] : {std::pair<float*, float>{&p1, 0.016999999f}, {&p2, 0.011260416f}})
-        {
-            *p += step;
-            if (*p > 1.0f)
-                *p -= 1.0f;
-        }
+        Advance(p1, 0.016999999f);
+        Advance(p2, 0.011260416f);
         const double w = x - a1 * w1 - a2 * w2;
         const double y = b0 * w - b0 * w2;
         w2 = w1;
