@@ -484,7 +484,7 @@ TEST(SnareVoice, PitchFallsFromTwiceTheBaseToTheBaseWithin35ms)
     };
     std::vector<double> measured;
     float previous = 0.25f;
-    const Recording out = RunSlots({{kSnare, 0}}, {{kStrikeFrame, kSnare, kVoiceTriggerHit}}, kStrikeFrame + 200, 255,
+    const Recording out = RunSlots({{kSnare, 0}}, {{kStrikeFrame, kSnare, kVoiceTriggerHit}}, kStrikeFrame + 300, 255,
                                    [&](int f, EngineHarness& e)
                                    {
                                        if (f < kStrikeFrame)
@@ -509,6 +509,7 @@ TEST(SnareVoice, PitchFallsFromTwiceTheBaseToTheBaseWithin35ms)
 
     // In the sound itself: after the blip the strongest tone is the base.
     const size_t from = StrikeStart() + static_cast<size_t>(0.04 * kRate);
+    ASSERT_LE(from + 4800, out.left.size());
     EXPECT_NEAR(PeakFrequency(out.left, from, from + 4800, 100.0, 450.0), 168.2, 3.0);
 }
 
@@ -979,13 +980,14 @@ TEST(CymbalVoice, TheRideLoopsWithoutAClickAndFallsToHalfIn3466Samples)
 
     std::vector<float> envelope;
     const Recording out =
-        RunSlots({{kCymbal, 0}}, {{kStrikeFrame, kCymbal, kVoiceTriggerHit}}, kStrikeFrame + 1100, 255,
+        RunSlots({{kCymbal, 0}}, {{kStrikeFrame, kCymbal, kVoiceTriggerHit}}, kStrikeFrame + 1250, 255,
                  [&](int f, EngineHarness& e)
                  {
                      if (f >= kStrikeFrame)
                          envelope.push_back(e.Dsp().cymbalVoice.env.e);
                  });
     const size_t seam = StrikeStart() + kCymbalBodyLength;
+    ASSERT_LE(seam + 4096, out.left.size());
     double largest = 0.0;
     for (size_t n = seam - 4096; n < seam; ++n)
         largest = std::max(largest, static_cast<double>(std::fabs(out.left[n] - out.left[n - 1])));
