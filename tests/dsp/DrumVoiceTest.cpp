@@ -214,7 +214,7 @@ struct VoiceType
 std::vector<VoiceType> AllTypes()
 {
     std::vector<VoiceType> types;
-    for (int slot : {kSnare, kClap, kHihat, kCymbal})
+    for (int slot : {PluginBase::kKickSlot, kSnare, kClap, kHihat, kCymbal})
         for (int code = 0; code <= 5; ++code)
             types.push_back({slot, code});
     return types;
