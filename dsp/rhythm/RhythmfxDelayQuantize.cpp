@@ -283,8 +283,8 @@ void PluginBase::RhythmfxDelayQuantize()
     std::int16_t* word = cmdWords.value;
     RhythmDelayQuantizer& q = delayQuantizer;
     const std::int16_t type = rhythmFxType;
-    const bool delayType = type == AUDIO_RHYTHM_FX_ADD || type == AUDIO_RHYTHM_FX_REV_DELAY ||
-                           type == AUDIO_RHYTHM_FX_OFFSET;
+    const bool delayType =
+        type == AUDIO_RHYTHM_FX_ADD || type == AUDIO_RHYTHM_FX_REV_DELAY || type == AUDIO_RHYTHM_FX_OFFSET;
 
     word[kEventWord] = 0;
     if (delayType)

@@ -28,10 +28,10 @@ void PluginBase::RythmfxRoll(float* left, float* right)
     RollState& r = roll;
 
     std::int16_t& command = cmdWords.value[CMD_ROLL_COMMAND];
-    const std::int16_t action = command == ROLL_CMD_STOP          ? ROLL_ACTION_STOP
-                                : command == ROLL_CMD_START       ? ROLL_ACTION_START
-                                : command == ROLL_CMD_REPOSITION  ? ROLL_ACTION_REPOSITION
-                                                                  : ROLL_ACTION_NONE;
+    const std::int16_t action = command == ROLL_CMD_STOP         ? ROLL_ACTION_STOP
+                                : command == ROLL_CMD_START      ? ROLL_ACTION_START
+                                : command == ROLL_CMD_REPOSITION ? ROLL_ACTION_REPOSITION
+                                                                 : ROLL_ACTION_NONE;
     if (action != ROLL_ACTION_NONE)
     {
         r.pendingCommand = action;
