@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CommandBlock.h"
+
 #include <cstdint>
 
 // What the rhythm audio effects (roll, trans and the rhythm delay) share with the Rhythm FX
@@ -19,6 +21,14 @@ constexpr std::int16_t AUDIO_RHYTHM_FX_OFFSET = 5;
 constexpr int kRhythmEffectBus = 0;
 
 constexpr int kRhythmDelayTapCount = 6;
+/** The rhythm delay's working words: the event, the six tap delays (ms), the six tap levels
+    (percent) and the reverse start (1/2 ms). */
+constexpr int kRhythmDelayEventWord = CMD_RHYTHM_DELAY;
+constexpr int kRhythmDelayTapWord = CMD_RHYTHM_DELAY + 1;
+constexpr int kRhythmDelayLevelWord = CMD_RHYTHM_DELAY + 7;
+constexpr int kRhythmDelayReverseStartWord = CMD_RHYTHM_DELAY + 13;
+/** Event word value: fade out, take a new reverse start, fade in. */
+constexpr std::int16_t kRhythmDelayEvent = 2;
 /** Pairs per engine frame. */
 constexpr int kRhythmFxFramePairs = 32;
 
@@ -57,6 +67,21 @@ inline void RampFrameEnd(FrameRamp& r)
         r.gain = r.target;
         r.step = 0.0f;
     }
+}
+
+/** Per sample, bus := wet x bus + dry x input as both gains glide; then their frame end. */
+inline void MixWetDry(FrameRamp& wet, FrameRamp& dry, const float* inL, const float* inR, float* busL, float* busR,
+                      int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const float w = RampTick(wet);
+        const float d = RampTick(dry);
+        busL[i] = w * busL[i] + d * inL[i];
+        busR[i] = w * busR[i] + d * inR[i];
+    }
+    RampFrameEnd(wet);
+    RampFrameEnd(dry);
 }
 
 /** Values of rollAction and of the roll's pending command. */

@@ -10,12 +10,6 @@ using namespace vornax;
 
 namespace
 {
-constexpr int kEventWord = CMD_RHYTHM_DELAY;
-constexpr int kTapDelayWord = CMD_RHYTHM_DELAY + 1;
-constexpr int kTapLevelWord = CMD_RHYTHM_DELAY + 7;
-constexpr int kReverseStartWord = CMD_RHYTHM_DELAY + 13;
-constexpr std::int16_t kEvent = 2;
-
 constexpr int kTaps = kRhythmDelayTapCount;
 constexpr int kZones = 5;
 constexpr int kSamplesPerMs = 48;
@@ -74,7 +68,7 @@ template <std::size_t N> void WriteLevels(std::int16_t* word, const LevelBand (&
     for (const LevelBand& band : bands)
         if (push <= band.upTo)
         {
-            std::copy(band.level, band.level + kTaps, word + kTapLevelWord);
+            std::copy(band.level, band.level + kTaps, word + kRhythmDelayLevelWord);
             return;
         }
 }
@@ -84,9 +78,9 @@ std::int16_t BeatPart(int ms, int thirtySeconds) { return static_cast<std::int16
 void QuantizeAdd(std::int16_t* word, const Beat& beat)
 {
     for (int t = 0; t < kTaps; ++t)
-        word[kTapDelayWord + t] = BeatPart(beat.ms, kAddTaps[beat.zone][t]);
+        word[kRhythmDelayTapWord + t] = BeatPart(beat.ms, kAddTaps[beat.zone][t]);
     if (beat.zone == 0)
-        std::fill_n(word + kTapLevelWord, kTaps, static_cast<std::int16_t>(0));
+        std::fill_n(word + kRhythmDelayLevelWord, kTaps, static_cast<std::int16_t>(0));
     else if (beat.zone == 1)
         WriteLevels(word, kAddZone1Levels, beat.push);
     else
@@ -155,15 +149,15 @@ void QuantizeReverse(std::int16_t* word, RhythmDelayQuantizer& q, const Beat& be
     }
 
     const std::uint32_t length = q.reverseLength;
-    word[kTapDelayWord] = 0;
-    word[kTapDelayWord + 1] = static_cast<std::int16_t>(length / 2);
-    word[kTapDelayWord + 2] = static_cast<std::int16_t>(length / 4);
-    word[kTapDelayWord + 3] = static_cast<std::int16_t>(3 * length / 4);
+    word[kRhythmDelayTapWord] = 0;
+    word[kRhythmDelayTapWord + 1] = static_cast<std::int16_t>(length / 2);
+    word[kRhythmDelayTapWord + 2] = static_cast<std::int16_t>(length / 4);
+    word[kRhythmDelayTapWord + 3] = static_cast<std::int16_t>(3 * length / 4);
     if (q.positionCount <= kReversePositionLimit)
         q.positionCount += kFramePairs;
 
     if (q.startedFlag != 0)
-        word[kReverseStartWord] = 0;
+        word[kRhythmDelayReverseStartWord] = 0;
     else
     {
         // Twice the time since the last half-beat tick, so that the reversed playback mirrors
@@ -175,7 +169,7 @@ void QuantizeReverse(std::int16_t* word, RhythmDelayQuantizer& q, const Beat& be
         const long start =
             q.lateFlag != 0 ? std::max(0L, 2 * static_cast<long>(length) - beat.ms + sinceTickMs) : sinceTickMs;
         // Without beat ticks the position only grows: keep the word in range.
-        word[kReverseStartWord] = static_cast<std::int16_t>(2 * std::min(start, kLongestReverseStartMs));
+        word[kRhythmDelayReverseStartWord] = static_cast<std::int16_t>(2 * std::min(start, kLongestReverseStartMs));
         if (beat.zone != 0)
         {
             q.startedFlag = 1;
@@ -185,7 +179,7 @@ void QuantizeReverse(std::int16_t* word, RhythmDelayQuantizer& q, const Beat& be
 
     WriteLevels(word, kReverseLevels, beat.push);
     if (event)
-        word[kEventWord] = kEvent;
+        word[kRhythmDelayEventWord] = kRhythmDelayEvent;
 }
 
 std::int16_t OffsetBase(const std::int16_t* word, const Beat& beat, std::uint16_t s)
@@ -198,7 +192,7 @@ std::int16_t OffsetBase(const std::int16_t* word, const Beat& beat, std::uint16_
         case 2: return (secondHalfOfBeat && s < 12) ? static_cast<std::int16_t>(b / 2) : 0;
         case 3:
             if (s >= kPatternSteps)
-                return word[kTapDelayWord];
+                return word[kRhythmDelayTapWord];
             return secondHalfOfBeat ? static_cast<std::int16_t>(b * (2 * (s / 4) + 1) / 2) : 0;
         case 4:
         {
@@ -263,9 +257,9 @@ void QuantizeOffset(std::int16_t* word, RhythmDelayQuantizer& q, const Beat& bea
     }
     const std::int16_t base = OffsetBase(word, beat, q.stepCount);
     const int* taps = beat.zone == 4 ? kOffsetTapsZone4 : kOffsetTaps;
-    word[kTapDelayWord] = base;
+    word[kRhythmDelayTapWord] = base;
     for (int t = 1; t < kTaps; ++t)
-        word[kTapDelayWord + t] = static_cast<std::int16_t>(base + BeatPart(beat.ms, taps[t - 1]));
+        word[kRhythmDelayTapWord + t] = static_cast<std::int16_t>(base + BeatPart(beat.ms, taps[t - 1]));
 
     OffsetSteps(q, beat, rotation);
 
@@ -286,7 +280,7 @@ void PluginBase::RhythmfxDelayQuantize()
     const bool delayType =
         type == AUDIO_RHYTHM_FX_ADD || type == AUDIO_RHYTHM_FX_REV_DELAY || type == AUDIO_RHYTHM_FX_OFFSET;
 
-    word[kEventWord] = 0;
+    word[kRhythmDelayEventWord] = 0;
     if (delayType)
         rhythmKnobPushLatch = word[CMD_RYTM_KNOB_PUSH];
 

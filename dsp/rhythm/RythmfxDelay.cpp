@@ -14,12 +14,6 @@ using namespace vornax;
 
 namespace
 {
-constexpr int kEventWord = CMD_RHYTHM_DELAY;
-constexpr int kTapDelayWord = CMD_RHYTHM_DELAY + 1;
-constexpr int kTapLevelWord = CMD_RHYTHM_DELAY + 7;
-constexpr int kReverseStartWord = CMD_RHYTHM_DELAY + 13;
-constexpr std::int16_t kEvent = 2;
-
 constexpr int kTaps = kRhythmDelayTapCount;
 constexpr int kPairsPerMs = 48;
 constexpr int kFloatsPerPair = 2;
@@ -51,25 +45,25 @@ void PluginBase::RythmfxDelay(float* left, float* right)
     RhythmDelayState& d = rhythmDelay;
     std::int16_t* word = cmdWords.value;
 
-    if (word[kEventWord] == kEvent)
+    if (word[kRhythmDelayEventWord] == kRhythmDelayEvent)
     {
-        d.eventState = kEvent;
-        d.eventRequest = kEvent;
+        d.eventState = kRhythmDelayEvent;
+        d.eventRequest = kRhythmDelayEvent;
     }
-    word[kEventWord] = 0;
+    word[kRhythmDelayEventWord] = 0;
 
     if (rhythmFxRestart == 1)
         RhythmDelayRestart();
     RhythmDelayMix();
 
-    if (d.eventRequest == kEvent)
+    if (d.eventRequest == kRhythmDelayEvent)
     {
         d.fadeStep = rampStepDown;
-        d.reverseStart = word[kReverseStartWord];
+        d.reverseStart = word[kRhythmDelayReverseStartWord];
         d.eventRequest = 0;
     }
     for (int t = 0; t < kTaps; ++t)
-        if (d.taps[t].delayMs != word[kTapDelayWord + t])
+        if (d.taps[t].delayMs != word[kRhythmDelayTapWord + t])
             d.fadeStep = rampStepDown;
 
     if (rhythmFxType == AUDIO_RHYTHM_FX_REV_DELAY && d.reverseOffset < kLongestReverseOffset)
@@ -79,15 +73,7 @@ void PluginBase::RythmfxDelay(float* left, float* right)
     RhythmDelayFadeFrame();
 
     RhythmBus& bus = rhythmBus[kRhythmEffectBus];
-    for (int i = 0; i < kFrameSize; ++i)
-    {
-        const float dry = RampTick(rhythmFxDry);
-        const float wet = RampTick(rhythmFxWet);
-        bus.left[i] = dry * left[i] + wet * bus.left[i];
-        bus.right[i] = dry * right[i] + wet * bus.right[i];
-    }
-    RampFrameEnd(rhythmFxDry);
-    RampFrameEnd(rhythmFxWet);
+    MixWetDry(rhythmFxWet, rhythmFxDry, left, right, bus.left, bus.right, kFrameSize);
 }
 
 void PluginBase::RhythmDelayRestart()
@@ -97,7 +83,7 @@ void PluginBase::RhythmDelayRestart()
     d.lastRotation = 0;
     for (int t = 0; t < kTaps; ++t)
     {
-        d.taps[t].delayMs = word[kTapDelayWord + t];
+        d.taps[t].delayMs = word[kRhythmDelayTapWord + t];
         d.taps[t].level = 0;
         RampHold(d.taps[t].gain, 0.0f);
     }
@@ -107,7 +93,7 @@ void PluginBase::RhythmDelayRestart()
     d.eventRequest = 0;
     RampHold(rhythmFxWet, 0.0f);
     RampHold(rhythmFxDry, 1.0f);
-    d.reverseStart = word[kReverseStartWord];
+    d.reverseStart = word[kRhythmDelayReverseStartWord];
     d.reverseOffset = rhythmFxType == AUDIO_RHYTHM_FX_REV_DELAY
                           ? static_cast<std::uint32_t>(std::max<int>(d.reverseStart, 0)) * kPairsPerMs
                           : 0;
@@ -157,9 +143,9 @@ void PluginBase::RhythmDelayTaps()
         ReadRingPairs(blockCopyParams, delayMemory.rhythmDelayMemory, kRingPairs,
                       RingPairsBack(rhythmDelayWrite, back, kRingPairs), d.work, kFrameSize);
 
-        if (word[kTapLevelWord + t] != tap.level)
+        if (word[kRhythmDelayLevelWord + t] != tap.level)
         {
-            tap.level = word[kTapLevelWord + t];
+            tap.level = word[kRhythmDelayLevelWord + t];
             RampTo(tap.gain, static_cast<float>(tap.level) / kPercent, rampStepUp, kRampFrames);
         }
         for (int i = 0; i < kFrameSize; ++i)
@@ -215,8 +201,8 @@ void PluginBase::RhythmDelayFadeFrame()
         d.rhythmDelayFade = 0.0f;
         d.fadeStep = rampStepUp;
         for (int t = 0; t < kTaps; ++t)
-            d.taps[t].delayMs = cmdWords.value[kTapDelayWord + t];
-        if (d.eventState == kEvent)
+            d.taps[t].delayMs = cmdWords.value[kRhythmDelayTapWord + t];
+        if (d.eventState == kRhythmDelayEvent)
             d.reverseOffset = static_cast<std::uint32_t>(std::max<int>(d.reverseStart, 0)) * kPairsPerMs;
     }
     else if (d.rhythmDelayFade > kFull)

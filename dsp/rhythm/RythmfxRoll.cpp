@@ -80,15 +80,7 @@ void PluginBase::RythmfxRoll(float* left, float* right)
     else
         RollPlay();
 
-    for (int i = 0; i < kFrameSize; ++i)
-    {
-        const float wet = RampTick(r.wet);
-        const float dry = RampTick(r.dry);
-        bus.left[i] = wet * bus.left[i] + dry * left[i];
-        bus.right[i] = wet * bus.right[i] + dry * right[i];
-    }
-    RampFrameEnd(r.wet);
-    RampFrameEnd(r.dry);
+    MixWetDry(r.wet, r.dry, left, right, bus.left, bus.right, kFrameSize);
 }
 
 void PluginBase::RollRestart()

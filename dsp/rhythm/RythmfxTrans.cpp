@@ -71,13 +71,5 @@ void PluginBase::RythmfxTrans(float* left, float* right)
     }
     RampFrameEnd(t.transGateGain);
 
-    for (int i = 0; i < kFrameSize; ++i)
-    {
-        const float wet = RampTick(rhythmFxWet);
-        const float dry = RampTick(rhythmFxDry);
-        bus.left[i] = dry * left[i] + wet * bus.left[i];
-        bus.right[i] = dry * right[i] + wet * bus.right[i];
-    }
-    RampFrameEnd(rhythmFxWet);
-    RampFrameEnd(rhythmFxDry);
+    MixWetDry(rhythmFxWet, rhythmFxDry, left, right, bus.left, bus.right, kFrameSize);
 }
