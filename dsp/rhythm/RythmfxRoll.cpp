@@ -18,7 +18,7 @@ constexpr std::int16_t ROLL_CMD_STOP = 85;
 
 constexpr float kSilent = 1.0f / 160.0f;
 constexpr float kFull = 1.0f - 1.0f / 160.0f;
-constexpr float kMixWordFull = 255.0f;
+constexpr int kMixWordFull = 255;
 /** Playback runs in two halves, each followed by the gain checks. */
 constexpr int kHalfPairs = PluginBase::kFrameSize / 2;
 } // namespace
@@ -56,7 +56,8 @@ void PluginBase::RythmfxRoll(float* left, float* right)
 
     if (cmdWords.rollMixCopy != r.mixLast)
     {
-        const float x = static_cast<float>(std::clamp<int>(cmdWords.rollMixCopy, 0, 255)) / kMixWordFull;
+        // A mix word beyond 0..255 is held there, so that both gains stay within 0..1.
+        const float x = static_cast<float>(std::clamp<int>(cmdWords.rollMixCopy, 0, kMixWordFull)) / kMixWordFull;
         RampTo(r.wet, 1.0f - (1.0f - x) * (1.0f - x), rampStepUp, kRampFrames);
         RampTo(r.dry, 1.0f - x * x, rampStepUp, kRampFrames);
         r.mixLast = cmdWords.rollMixCopy;
