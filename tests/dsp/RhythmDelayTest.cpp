@@ -190,6 +190,21 @@ TEST_F(RhythmDelay, OffsetStepsMoveTheTapsThroughTheFourBeatPattern)
         }
         Select(AUDIO_RHYTHM_FX_NONE);
     }
+    // At full rotation the pattern starts on the next quarter-beat tick: step 1 a quarter beat
+    // after a half-beat tick, step 2 on a half-beat tick.
+    for (long skip : {0L, 100L, 200L})
+    {
+        Knob(4, 255, 255);
+        RunFrames(static_cast<int>(skip));
+        Select(AUDIO_RHYTHM_FX_OFFSET);
+        while ((Ticks(frame, tickBeatMs) & kBeatTickQuarter) == 0)
+            Run();
+        const bool half = (Ticks(frame, tickBeatMs) & kBeatTickHalf) != 0;
+        RunFrames(2);
+        EXPECT_EQ(Taps()[0], static_cast<int>(500 * base(4, half ? 2 : 1))) << skip;
+        Select(AUDIO_RHYTHM_FX_NONE);
+    }
+
     // Levels: tap 0 full, the others by the push.
     Knob(1, 86, 128);
     Select(AUDIO_RHYTHM_FX_OFFSET);
