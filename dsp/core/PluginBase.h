@@ -318,6 +318,21 @@ public:
     /** The engine's command block (inside sharedArea); the processor writes it every frame. */
     unsigned short* cmdBlock;
 
+    /** Constant tables the sections read through the object, set by every reset. */
+    struct TablePointers
+    {
+        const float* g_rytmfx_osc_level_t;
+        const float* scene_rvb_bpf_in_t;
+        const float* scene_rvb_lpf_t;
+        const float* scene_rvb_hpf_t;
+        const float* scene_rvb_bpf_t;
+        const float* scene_crush_hpf_iir2_t;
+        const float* scene_crush_hpffb_iir1_t;
+    };
+    TablePointers tablePointers;
+    /** The engine's own constant tables. */
+    static TablePointers EngineTables();
+
     // --- Shared DSP primitives state ----------------------------------------------------------
 
     PitchChannel pitchChannels[vornax::kPitchChannelCount];
