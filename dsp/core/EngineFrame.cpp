@@ -1,7 +1,8 @@
 // The engine's frame in its one fixed order, shared by the processor and the engine tests.
 #include "PluginDSP.h"
 
-bool PluginDSP::ProcessFrame(FrameCommandSource& commands, const float* inL, const float* inR, float* outL, float* outR)
+bool PluginDSP::ProcessFrame(FrameCommandSource& commands, const float* frameInL, const float* frameInR,
+                             float* frameOutL, float* frameOutR)
 {
     ClearBuffer();
     commands.WriteFrameCommands(cmdBlock);
@@ -15,7 +16,7 @@ bool PluginDSP::ProcessFrame(FrameCommandSource& commands, const float* inL, con
         return false;
     }
 
-    CopyInputBuf(inL, inR);
+    CopyInputBuf(frameInL, frameInR);
     SignalFlowChange(1);
     if (flowFade.currentOrder == 1)
     {
@@ -35,7 +36,7 @@ bool PluginDSP::ProcessFrame(FrameCommandSource& commands, const float* inL, con
     SelectOutData();
     MasterLimiter();
     ClipOutputBuf();
-    CopyOutputBuf(outL, outR);
+    CopyOutputBuf(frameOutL, frameOutR);
     EtcSetLevelMeter();
     return true;
 }

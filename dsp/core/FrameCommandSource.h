@@ -11,5 +11,5 @@ public:
     virtual void WriteFrameCommands(unsigned short* block) = 0;
 
 protected:
-    ~FrameCommandSource() = default;
+    virtual ~FrameCommandSource() = default;
 };

@@ -4,6 +4,7 @@
 #include "CommandBlock.h"
 #include "DelayMemory.h"
 #include "PitchShifter.h"
+#include "rhythm/RhythmFxEffects.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -192,6 +193,19 @@ public:
     void RythmfxRoll(float* left, float* right);
     void RythmfxTrans(float* left, float* right);
     void RythmfxDelay(float* left, float* right);
+    /** Reset state of the roll, the trans and the rhythm delay. */
+    void InitRytmfxEffectsGVariable();
+    /** Steps of the roll (dsp/rhythm/RythmfxRoll.cpp). */
+    void RollRestart();
+    void RollFadeOut();
+    void RollTakePending();
+    void RollRecord();
+    void RollPlay();
+    /** Steps of the rhythm delay (dsp/rhythm/RythmfxDelay.cpp). */
+    void RhythmDelayRestart();
+    void RhythmDelayMix();
+    void RhythmDelayTaps();
+    void RhythmDelayFadeFrame();
 
     /** Frame steps of RytmfxSubproc (dsp/rhythm/RytmfxSubproc.cpp). */
     void RytmfxEffectTypeRequest();
@@ -612,6 +626,17 @@ public:
     std::int32_t rhythmHistoryWrite;
     std::int32_t rhythmDelayWrite;
 
+    /** Rhythm audio effects (dsp/rhythm/Rythmfx*.cpp, RhythmfxDelayQuantize.cpp). rhythmFxWet and
+        rhythmFxDry are the mix of the trans and the rhythm delay; the knob push is latched for the
+        delay quantiser. */
+    vornax::RollState roll;
+    vornax::TransState trans;
+    vornax::FrameRamp rhythmFxWet;
+    vornax::FrameRamp rhythmFxDry;
+    std::int16_t rhythmKnobPushLatch;
+    vornax::RhythmDelayQuantizer delayQuantizer;
+    vornax::RhythmDelayState rhythmDelay;
+
     /** The voices' noise generator: two 32-bit words, seeded at every hit. */
     struct NoiseState
     {
@@ -781,3 +806,4 @@ private:
 static_assert(std::is_trivial<PluginBase>::value && std::is_standard_layout<PluginBase>::value,
               "InitBuffer resets the engine with one memset: keep its members trivial");
 static_assert(sizeof(PluginBase::SharedArea) == 4096, "the shared area is 4 KiB");
+static_assert(vornax::kRhythmFxFramePairs == PluginBase::kFrameSize, "the rhythm effects work on engine frames");

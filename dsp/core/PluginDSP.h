@@ -18,7 +18,8 @@ public:
     /** One frame in the engine's fixed order: clear, the owner's command block, decode, then
         input, the two sections in the signal-flow order, Release FX and the output stage.
         Returns false for a frame that only loaded the stored samples, leaving out untouched. */
-    bool ProcessFrame(FrameCommandSource& commands, const float* inL, const float* inR, float* outL, float* outR);
+    bool ProcessFrame(FrameCommandSource& commands, const float* frameInL, const float* frameInR, float* frameOutL,
+                      float* frameOutR);
 
     /** Takes the frame's input (kFrameSize samples per channel) and raises inputPeak. */
     void CopyInputBuf(const float* left, const float* right);

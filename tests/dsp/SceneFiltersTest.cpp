@@ -460,7 +460,9 @@ TEST_P(DryWetShare, TheDryShareIsPSquaredAndTheWetShareTheRest)
         ASSERT_NEAR(d.sceneDryCurve[i], p * p, 1e-6) << i;
     EXPECT_NEAR(d.sceneMixAmp.current, p, 1e-6) << "the wet scale is 1 - p^2";
     if (c.number == SCENE_FX_HPF_TYPE1 || c.number == SCENE_FX_HPF_TYPE2)
+    {
         EXPECT_NEAR(outL[kFrame - 1], 0.5 * p * p, 2e-3);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(KnobsAtTheLawsEdges, DryWetShare,

@@ -184,7 +184,9 @@ TEST(Realtime, TheAudioThreadNeverAllocatesNorLocksWhileEverySectionPlays)
 
             EXPECT_EQ(counter.Allocations(), 0u);
             if (RealtimeCounter::CountsLocks())
+            {
                 EXPECT_EQ(counter.Locks(), 0u);
+            }
         }
         EXPECT_GT(blocks.load(), 1000);
         p->GetParamManager().SetGuiEditor(nullptr);
