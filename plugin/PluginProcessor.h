@@ -118,6 +118,9 @@ private:
     void RunEngineFrame();
     void CreateRhythmFxCommand();
     void FillRhythmFrame();
+    bool IsOverdubLampLit() const;
+    void WriteRhythmCommands(const RhythmCommandOutput& out);
+    void PostRhythmLamps(const RhythmCommandOutput& out);
     void UpdateMeters();
     void UpdatePlayInfo();
     void FollowHostTempo(double bpm);

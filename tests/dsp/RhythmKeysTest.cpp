@@ -210,6 +210,8 @@ TEST_F(RhythmKeys, RecordToPlayKeepsTheTracksAndExitErasesThem)
 
 TEST_F(RhythmKeys, ReleaseCountsSixFramesAndErasesTheLoopOnItsFirst)
 {
+    // With the knob idle the tap counters are held at 32; with it running they keep the reset.
+    context.knobRot = 50;
     Key(kOverdub, kPlay);
     MarkTrack(kAdd);
     Key(kKick, 1);
