@@ -55,6 +55,7 @@ struct SequencerRig
 
     int NextTick() const { return lookahead.GetTick(); }
     bool NextIsTickFrame() const { return lookahead.GetDirectBeatFlag(BEAT_INDEX_TICK_LATCH) != 0; }
+    bool NextIsHalfBeat() const { return lookahead.GetDirectBeatFlag(BEAT_INDEX_1_2_BEAT) != 0; }
 
     /** Runs frames until the next one shows `tick`, as a tick frame or as a later frame. */
     void RunUntilNext(int tick, bool tickFrame)

@@ -3,6 +3,7 @@
 #include "AllocationCounter.h"
 #include "AudioChecks.h"
 #include "ProcessorHarness.h"
+#include "RecordingEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -30,4 +31,36 @@ TEST(Realtime, ProcessBlockNeverAllocates)
         }
         EXPECT_EQ(counter.Count(), 0u);
     }
+}
+
+TEST(Realtime, PlayingRhythmSectionWithLampsNeverAllocates)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    auto p = vornax::test::MakeProcessor();
+    vornax::test::RecordingEditor editor;
+    p->GetParamManager().SetGuiEditor(&editor);
+    p->prepareToPlay(48000.0, 512);
+    auto set = [&](HostParamIndex_t i, int v)
+    {
+        auto& m = p->GetParamManager();
+        p->setParameter(i, static_cast<float>(v - m.GetHostParamMin(i)) /
+                               static_cast<float>(m.GetHostParamMax(i) - m.GetHostParamMin(i)));
+    };
+    set(HOST_PARAM_RYTM_KNOB_ROT, 200);
+    set(HOST_PARAM_RYTM_KNOB_PUSH, 255);
+    set(HOST_PARAM_OVERDUB, 1);
+    set(HOST_PARAM_RYTM_KICK, 1);
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> block(2, 512);
+    vornax::test::AllocationCounter counter;
+    for (int call = 0; call < 2000; ++call)
+    {
+        block.clear();
+        p->processBlock(block, midi);
+    }
+    const auto count = counter.Count();
+    p->GetParamManager().SetGuiEditor(nullptr);
+    EXPECT_EQ(count, 0u);
+    EXPECT_GT(editor.posted.load(), 40) << "lamps were posted";
+    EXPECT_EQ(editor.dropped.load(), 0);
 }
