@@ -312,6 +312,7 @@ protected:
     void Quantize(QuantizerRecord& grid, std::uint16_t gridTicks, std::uint16_t tolerance);
 
     // Record and knob phase.
+    void ConsumeDeleteMark(int k);
     void RecordEffectKey(int k);
     void RecordVoiceKey(int k);
     void MeasureGate(int v);

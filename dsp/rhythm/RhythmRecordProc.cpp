@@ -36,12 +36,28 @@ struct Point
 void RhythmBase::RhythmRecordProc()
 {
     for (int k = 0; k < kEffectKeyCount; ++k)
+    {
+        ConsumeDeleteMark(k);
         RecordEffectKey(k);
+    }
     for (int k = kEffectKeyCount; k < kRhythmKeyCount; ++k)
     {
+        ConsumeDeleteMark(k);
         RecordVoiceKey(k);
         MeasureGate(k - kEffectKeyCount);
     }
+}
+
+void RhythmBase::ConsumeDeleteMark(int k)
+{
+    // Delete, then the key: its next recording starts from an empty track.
+    auto& track = tracks[static_cast<std::size_t>(k)];
+    if (track.deleteMark == 0 || ((recordNewKeys | recordHeldKeys) & KeyBit(k)) == 0)
+        return;
+    track.deleteMark = 0;
+    track.recordPattern.fill(0);
+    track.recordOnsets.fill(0);
+    track.playPattern.fill(0);
 }
 
 void RhythmBase::RecordEffectKey(int k)

@@ -148,6 +148,40 @@ TEST(RhythmRecord, AnEightBeatOverdubLoopPlaysBackWhatWasRecorded)
     EXPECT_EQ(hits, 10);
 }
 
+TEST(RhythmRecord, DeleteThenAKeyMutesItsLoopUntilItsNextRecordingStartsAfresh)
+{
+    constexpr int kDeleteHeld = kOverdubRecordEvent | 4;
+    SequencerRig rig;
+    rig.Key(kOverdubKeyNumber, kOverdubRecordEvent);
+    rig.Frame();
+    PressOnTick(rig, 2 * kTicksPerBeat, kKickKeyNumber, 1);
+    rig.Key(kKickKeyNumber, 0);
+    rig.Frame();
+    ASSERT_EQ(rig.sequencer.GetKeyTrack(kKickKeyNumber - 1).recordOnsets[2], Bit(0));
+
+    rig.Key(kOverdubKeyNumber, kDeleteHeld);
+    rig.Frame();
+    EXPECT_EQ(rig.sequencer.GetKeyHits(kKickKeyNumber - 1).lamp, RhythmBase::kLampFull) << "Delete shows the track";
+    EXPECT_EQ(rig.sequencer.GetKeyHits(kSnareKeyNumber - 1).lamp, RhythmBase::kLampDark);
+    rig.Key(kKickKeyNumber, 1);
+    rig.Frame();
+    EXPECT_EQ(rig.sequencer.GetKeyHits(kKickKeyNumber - 1).lamp, RhythmBase::kLampDark) << "marked for deletion";
+    rig.Key(kKickKeyNumber, 0);
+    rig.Frame();
+    rig.Key(kOverdubKeyNumber, kOverdubRecordEvent);
+    rig.Frame();
+    ASSERT_EQ(rig.sequencer.GetKeyTrack(kKickKeyNumber - 1).deleteMark, 1);
+
+    // The next loop passes the recorded hit without striking it.
+    while (rig.NextTick() != 6 * kTicksPerBeat + 16)
+        ASSERT_NE(rig.Frame().out.voiceTriggers[0], kTrigger);
+    PressOnTick(rig, 9 * kTicksPerBeat, kKickKeyNumber, 1);
+    const auto& track = rig.sequencer.GetKeyTrack(kKickKeyNumber - 1);
+    EXPECT_EQ(track.deleteMark, 0);
+    EXPECT_EQ(track.recordOnsets[2], 0) << "the old recording is gone";
+    EXPECT_EQ(track.recordOnsets[1], Bit(0)) << "the new one starts";
+}
+
 TEST(RhythmKnobPhase, ATurnChangesUntilTheNextHalfBeatThenRunsWithNewPhases)
 {
     SequencerRig rig;
