@@ -245,3 +245,83 @@ TEST(RhythmCommandStream, ZoneFourPushFifteenTapsAtFullLevel)
         ASSERT_EQ(f.out.hitLevels[0], 255);
     }
 }
+
+TEST(RhythmCommandStream, RollTapsRepositionAtTheirLevelToThe64thPower)
+{
+    SequencerRig rig(120.0, kKnobZone1, kPushStep8);
+    const int press = 4 * kPeriodZone1;
+    rig.RunUntilNext(press, true);
+    rig.Key(kRollKeyNumber, 1);
+    const auto frames = rig.Run(kStreamFrames);
+    // u = t * t / 255, then five times u = u * u / 255.
+    auto power64 = [](int t)
+    {
+        int u = t * t / 255;
+        for (int n = 0; n < 5; ++n)
+            u = u * u / 255;
+        return u;
+    };
+    const std::map<int, int> levels = {{0, 255}, {8, 255}, {16, 249}};
+    int level = 255;
+    for (size_t n = 0; n < frames.size(); ++n)
+    {
+        const auto& f = frames[n];
+        const auto hit = levels.find(Since(f.tick, press));
+        int command = 0;
+        if (f.tickFrame && hit != levels.end())
+        {
+            command = n == 0 ? 69 : 68;
+            level = power64(hit->second);
+        }
+        ASSERT_EQ(f.out.rollCommand, command) << n;
+        ASSERT_EQ(f.out.transMix, level) << n;
+    }
+    EXPECT_EQ(power64(249), 50);
+}
+
+TEST(RhythmCommandStream, LivePlayBeatsARecordedEffectInTheSameStep)
+{
+    SequencerRig rig;
+    rig.Key(kOverdubKeyNumber, kOverdubRecordEvent);
+    rig.Frame();
+    rig.RunUntilNext(kPeriodZone1, true);
+    rig.Key(kRollKeyNumber, 1);
+    rig.Frame();
+    rig.Key(kRollKeyNumber, 0);
+    rig.Run(4);
+    rig.Key(kOverdubKeyNumber, kOverdubPlayEvent);
+    rig.Frame();
+
+    // One loop later the recorded Roll plays its half beat...
+    rig.RunUntilNext(5 * kPeriodZone1, true);
+    EXPECT_EQ(rig.Frame().out.audioFxType, 1);
+    // ...and the loop after, Trans played live on the same step takes it, though Roll comes
+    // first among the keys.
+    rig.RunUntilNext(9 * kPeriodZone1, true);
+    rig.Key(kTransKeyNumber, 1);
+    EXPECT_EQ(rig.Frame().out.audioFxType, 2);
+    EXPECT_EQ(rig.Frame().out.audioFxType, 2);
+}
+
+TEST(RhythmCommandStream, AVoicePressedAgainWithinAnEighthBeatOfItsHitIsNotStruck)
+{
+    SequencerRig rig;
+    rig.RunUntilNext(4 * kPeriodZone1, true);
+    rig.Key(kKickKeyNumber, 1);
+    ASSERT_EQ(rig.Frame().out.voiceTriggers[0], 1);
+    rig.Key(kKickKeyNumber, 0);
+    rig.Run(9);
+    // Still on time for the same grid point, 10 frames after the hit: at 120 BPM an eighth beat
+    // is 500000 * 0.125 / 666.666 = 93 frames.
+    ASSERT_EQ(rig.NextTick(), 4 * kPeriodZone1);
+    rig.Key(kKickKeyNumber, 1);
+    EXPECT_EQ(rig.Frame().out.voiceTriggers[0], 0);
+    // It is engaged and strikes at its next beat.
+    std::vector<SequencerFrame> frames;
+    do
+        frames.push_back(rig.Frame());
+    while (!(frames.back().tickFrame && frames.back().tick == 5 * kPeriodZone1));
+    for (size_t n = 0; n + 1 < frames.size(); ++n)
+        ASSERT_EQ(frames[n].out.voiceTriggers[0], 0);
+    EXPECT_EQ(frames.back().out.voiceTriggers[0], 1);
+}
