@@ -14,6 +14,10 @@ constexpr int kFirstRhythmKey = 1;
 constexpr int kLastRhythmKey = RhythmBase::kRhythmKeyCount;
 constexpr unsigned short kDefaultLoopBeats = 4;
 constexpr unsigned short kLongLoopBeats = 8;
+constexpr int kOverdubRecord = 1;
+constexpr int kOverdubPlay = 2;
+constexpr const char* kRhythmLampText = "RTM_ILM";
+constexpr const char* kOverdubLampText = "OVD_ILM";
 
 // Far beyond any tempo the model accepts, and small enough that the count fits an int.
 constexpr double kLargestTrackedBpm = 1.0e6;
@@ -409,11 +413,45 @@ void PluginProcessor::CreateRhythmFxCommand()
     context.bpm = paramManager.GetBpmDependOnAuto();
     context.knobRot = static_cast<unsigned short>(paramManager.GetHostParamInt(HOST_PARAM_RYTM_KNOB_ROT));
     context.knobPush = static_cast<unsigned short>(paramManager.GetHostParamInt(HOST_PARAM_RYTM_KNOB_PUSH));
+    context.overdubLampLit = IsOverdubLampLit();
     rhythmDriver->RunFrame(context);
+    WriteRhythmCommands(rhythmDriver->GetOutput());
+    PostRhythmLamps(rhythmDriver->GetOutput());
+    FillRhythmFrame();
+}
+
+bool PluginProcessor::IsOverdubLampLit() const
+{
+    const int overdub = paramManager.GetHostParamInt(HOST_PARAM_OVERDUB);
+    const bool releaseHeld =
+        paramManager.GetHostParamInt(HOST_PARAM_RLS_ON) == paramManager.GetHostParamMax(HOST_PARAM_RLS_ON);
+    return ((overdub == kOverdubRecord || overdub == kOverdubPlay) && !releaseHeld) ||
+           (paramManager.IsRhythmReleaseArmed() && overdub != 0);
+}
+
+void PluginProcessor::WriteRhythmCommands(const RhythmCommandOutput& out)
+{
+    using namespace vornax;
+    paramManager.SetCommandWord(CMD_RHYTHM_AUDIO_FX, out.audioFxType);
+    paramManager.SetCommandWord(CMD_TRANS_MIX, out.transMix);
+    paramManager.SetCommandWord(CMD_ROLL_COMMAND, out.rollCommand);
+    paramManager.SetCommandWord(CMD_ROLL_ARGS, 0);
+    paramManager.SetCommandWord(CMD_ROLL_ARGS + 1, 0);
+    paramManager.SetCommandWord(CMD_TRANS_GATE_LEVEL, out.transGate);
     // Rewritten every frame, so a stop forced during a release is not left behind.
     for (int v = 0; v < kDrumVoiceCount; ++v)
-        paramManager.SetCommandWord(vornax::CMD_VOICE_TRIGGER + v, rhythmManager->GetVoiceTrigger(v));
-    FillRhythmFrame();
+        paramManager.SetCommandWord(CMD_VOICE_TRIGGER + v, out.voiceTriggers[static_cast<size_t>(v)]);
+}
+
+void PluginProcessor::PostRhythmLamps(const RhythmCommandOutput& out)
+{
+    for (int n = 0; n < out.lampChangeCount; ++n)
+    {
+        const auto& change = out.lampChanges[static_cast<size_t>(n)];
+        paramManager.PostMessageToGui(CTRL_ROLL + change.key, change.lamp, GUI_MSG_ILLUMINATION, kRhythmLampText);
+    }
+    if (out.overdubLamp != 0)
+        paramManager.PostMessageToGui(CTRL_OVERDUB, out.overdubLamp, GUI_MSG_ILLUMINATION, kOverdubLampText);
 }
 
 void PluginProcessor::FillRhythmFrame()
@@ -424,8 +462,7 @@ void PluginProcessor::FillRhythmFrame()
     rhythmFrame.eighthBeat = beatManager->GetDirectBeatFlag(BEAT_INDEX_1_8_BEAT) != 0;
     rhythmFrame.sixteenthBeat = beatManager->GetDirectBeatFlag(BEAT_INDEX_1_16_BEAT) != 0;
     rhythmFrame.releaseRequestCount = rhythmManager->GetReleaseReqCount();
-    for (int v = 0; v < kDrumVoiceCount; ++v)
-        rhythmFrame.hitLevels[static_cast<size_t>(v)] = rhythmManager->GetVoiceHitLevel(v);
+    rhythmFrame.hitLevels = rhythmDriver->GetOutput().hitLevels;
 }
 
 void PluginProcessor::PrepareToSetRhythmAfxOscMode(const int* modeState)

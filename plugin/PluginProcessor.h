@@ -119,6 +119,9 @@ private:
     void WriteFrameCommands(unsigned short* block) override;
     void CreateRhythmFxCommand();
     void FillRhythmFrame();
+    bool IsOverdubLampLit() const;
+    void WriteRhythmCommands(const RhythmCommandOutput& out);
+    void PostRhythmLamps(const RhythmCommandOutput& out);
     void UpdateMeters();
     void UpdatePlayInfo();
     void FollowHostTempo(double bpm);

@@ -29,9 +29,22 @@ void RhythmBase::InitializeBeatOverDub()
     hits.fill(KeyHits{});
     groups.fill(KeyGroup{});
     gates.fill(VoiceGate{});
-    knobPhaseState = 0;
+    knobPhaseState = KNOB_PHASE_IDLE;
     knobBeatIndex = kUnsetByte;
     previousKnobBeatIndex = kUnsetByte;
+    knobDirection = 0;
+    knobChangeFrames = 0;
+    knobPhaseMode = KNOB_PHASE_MODE_IDLE;
+    knobRotation = 0;
+
+    transTapIndex = 0;
+    audioFxType = AUDIO_RHYTHM_FX_NONE;
+    rollMix = 0;
+    rolling = 0;
+    rollCommand = ROLL_COMMAND_NONE;
+    rollLevel = 0;
+    transGate = 0;
+    voiceTrigger.fill(0);
 }
 
 void RhythmBase::SetRhythmKeyMode(int key, int event)

@@ -3,9 +3,13 @@
 #include "BeatManager.h"
 #include "RhythmManager.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr int kNudgeHoldFrames = 2;
+constexpr double kMicrosPerMinute = 60000000.0;
+constexpr std::uint16_t kFullMix = 20;
 
 int WrapTicks(int ticks)
 {
@@ -22,6 +26,51 @@ void RhythmDriver::RunFrame(const RhythmFrameContext& context)
     rhythmManager.SetRhythmAd(context.knobRot, context.knobPush);
     rhythmManager.RhythmKeyProc();
     rhythmManager.RhythmBeatCountProc();
+    // A tempo that is no positive number keeps the last beat length, as the clock holds.
+    if (std::isfinite(context.bpm) && context.bpm > 0.0)
+        rhythmManager.SetOneBeatMicroTime(static_cast<float>(kMicrosPerMinute / context.bpm));
+    rhythmManager.RhythmRecordProc();
+    rhythmManager.RhythmKnobPhaseProc();
+    rhythmManager.RhythmPlayProc();
+    rhythmManager.RhythmMultiTapProc();
+    rhythmManager.RhythmRollTransProc();
+    GatherOutput(context);
+}
+
+void RhythmDriver::GatherOutput(const RhythmFrameContext& context)
+{
+    output.audioFxType = rhythmManager.GetAudioFxType();
+    const std::uint16_t mix = rhythmManager.GetRollMix();
+    const std::uint16_t level = rhythmManager.GetRollLevel();
+    output.transMix = mix == kFullMix ? level : static_cast<std::uint16_t>(level * mix / kFullMix);
+    output.rollCommand = rhythmManager.TakeRollCommand();
+    output.transGate = rhythmManager.GetTransGate();
+    for (int v = 0; v < RhythmCommandOutput::kVoices; ++v)
+    {
+        output.voiceTriggers[static_cast<std::size_t>(v)] = rhythmManager.GetVoiceTrigger(v);
+        output.hitLevels[static_cast<std::size_t>(v)] = rhythmManager.GetVoiceHitLevel(v);
+    }
+
+    output.lampChangeCount = 0;
+    for (int k = 0; k < RhythmCommandOutput::kKeys; ++k)
+    {
+        const std::uint8_t lamp = rhythmManager.GetKeyHits(k).lamp;
+        auto& posted = postedLamps[static_cast<std::size_t>(k)];
+        if (lamp == posted)
+            continue;
+        output.lampChanges[static_cast<std::size_t>(output.lampChangeCount++)] = {k, lamp};
+        posted = lamp;
+    }
+
+    // The overdub lamp follows the clock itself, not the nudged beat.
+    output.overdubLamp = 0;
+    if (context.overdubLampLit)
+    {
+        if (beatManager.GetDirectBeatFlag(BEAT_INDEX_4_BEATS) != 0)
+            output.overdubLamp = RhythmCommandOutput::kOverdubLampBar;
+        else if (beatManager.GetDirectBeatFlag(BEAT_INDEX_1_BEAT) != 0)
+            output.overdubLamp = RhythmCommandOutput::kOverdubLampBeat;
+    }
 }
 
 unsigned short RhythmDriver::AdvanceClock(double bpm)

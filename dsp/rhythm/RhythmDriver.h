@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 class BeatManager;
 class RhythmManager;
 
@@ -11,11 +14,43 @@ struct RhythmFrameContext
     /** The current values of the host parameters RytmKnobRot and RytmKnobPush (0..255). */
     unsigned short knobRot = 0;
     unsigned short knobPush = 0;
+    /** The overdub button is lit: the overdub is on and no release is held, or a release of
+        the rhythm section is armed while the overdub is on. */
+    bool overdubLampLit = false;
+};
+
+/** A rhythm button's lamp that changed this frame: key 0..9 and its lamp code. */
+struct RhythmLampChange
+{
+    int key = 0;
+    int lamp = 0;
+};
+
+/** The sequencer's command words of one frame and what the lamps show. */
+struct RhythmCommandOutput
+{
+    static constexpr int kVoices = 5;
+    static constexpr int kKeys = 10;
+    /** Overdub lamp codes: on every 4-beat boundary, on every other beat. */
+    static constexpr int kOverdubLampBar = 4;
+    static constexpr int kOverdubLampBeat = 1;
+
+    std::uint16_t audioFxType = 0;
+    std::uint16_t transMix = 0;
+    std::uint16_t rollCommand = 0;
+    std::uint16_t transGate = 0;
+    std::array<std::uint8_t, kVoices> voiceTriggers{};
+    std::array<std::uint8_t, kVoices> hitLevels{};
+    std::array<RhythmLampChange, kKeys> lampChanges{};
+    int lampChangeCount = 0;
+    /** 0 when the overdub lamp is not posted this frame. */
+    int overdubLamp = 0;
 };
 
 /**
     Once per frame on the audio thread: advances the beat clock, turns its tick and the nudge
-    into the sequencer's beat count and runs the sequencer's procedures in their fixed order.
+    into the sequencer's beat count, runs the sequencer's procedures in their fixed order and
+    gathers their results as command words and lamp changes.
     A nudge change never lands on the frame of an ordinary tick: it waits two frames after one,
     and lands at once between ticks or on a 4-beat boundary once that wait has run out.
 */
@@ -25,6 +60,8 @@ public:
     RhythmDriver(BeatManager& clock, RhythmManager& sequencer) : beatManager(clock), rhythmManager(sequencer) {}
 
     void RunFrame(const RhythmFrameContext& context);
+    /** The results of the last frame. */
+    const RhythmCommandOutput& GetOutput() const { return output; }
 
     /** The nudge offset in ticks currently applied, 0..767. */
     int GetNudgeOffsetTicks() const { return nudgeOffsetTicks; }
@@ -34,9 +71,13 @@ private:
     /** Steps the clock and returns the nudged beat count, 0..767. */
     unsigned short AdvanceClock(double bpm);
     void ApplyNudge();
+    void GatherOutput(const RhythmFrameContext& context);
 
     BeatManager& beatManager;
     RhythmManager& rhythmManager;
     int nudgeOffsetTicks = 0;
     int nudgeHoldFrames = 0;
+    RhythmCommandOutput output;
+    /** The lamp codes last handed on; a lamp is posted only when it changes. */
+    std::array<std::uint8_t, RhythmCommandOutput::kKeys> postedLamps{};
 };

@@ -16,7 +16,12 @@ public:
 
     /** Snaps the loop position to the half- and quarter-beat grids by this frame's flags. */
     void RhythmBeatCountProc();
+    void RhythmKnobPhaseProc() { KnobPhase(Flags()); }
+    void RhythmPlayProc() { PlayPattern(Flags()); }
+    void RhythmMultiTapProc() { MultiTap(Flags()); }
 
 private:
+    FrameFlags Flags() const;
+
     const BeatManager* beatManager;
 };

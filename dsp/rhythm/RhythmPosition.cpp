@@ -33,6 +33,7 @@ void KeepPrevious(std::uint16_t& field, std::uint16_t& previous, std::uint16_t v
 
 void RhythmBase::SetRhythmAd(unsigned short rot, unsigned short push)
 {
+    knobRotation = rot;
     knobZone = CountStartsAtOrBelow(kZoneStarts, rot);
     pushStep = CountStartsAtOrBelow(kPushStepStarts, push);
 }

@@ -173,11 +173,15 @@ TEST_F(RhythmKeys, DeleteTogglesTheMarkAndIgnoresTheKeyUntilReleased)
     EXPECT_EQ(sequencer.GetDeleteHoldKeys(), 0);
     Key(kCymbal, 1);
     EXPECT_EQ(sequencer.GetRecordHeldKeys(), Bit(kCymbal));
-    EXPECT_EQ(sequencer.GetKeyTrack(kCymbal - 1).deleteMark, 1) << "the mark waits for the next recording";
+    EXPECT_EQ(sequencer.GetKeyTrack(kCymbal - 1).deleteMark, 0)
+        << "the key's next recording, in this frame, takes the mark";
 
-    // A second press under Delete takes the mark back.
+    // Under Delete a press sets the mark and a second press takes it back.
     Key(kOverdub, kRecord | kDelete);
     EXPECT_EQ(sequencer.GetRecordHeldKeys(), 0) << "Delete clears the masks";
+    Key(kCymbal, 0);
+    Key(kCymbal, 1);
+    EXPECT_EQ(sequencer.GetKeyTrack(kCymbal - 1).deleteMark, 1);
     Key(kCymbal, 0);
     Key(kCymbal, 1);
     EXPECT_EQ(sequencer.GetKeyTrack(kCymbal - 1).deleteMark, 0);
@@ -210,6 +214,8 @@ TEST_F(RhythmKeys, RecordToPlayKeepsTheTracksAndExitErasesThem)
 
 TEST_F(RhythmKeys, ReleaseCountsSixFramesAndErasesTheLoopOnItsFirst)
 {
+    // With the knob idle the tap counters are held at 32; with it running they keep the reset.
+    context.knobRot = 50;
     Key(kOverdub, kPlay);
     MarkTrack(kAdd);
     Key(kKick, 1);

@@ -93,6 +93,7 @@ private:
 
     void StrikeTheDrums()
     {
+        Set(HOST_PARAM_OVERDUB, 1); // recording, with its lamps
         Set(HOST_PARAM_RYTM_KNOB_ROT, 50);
         for (int key = HOST_PARAM_RYTM_ROLL; key <= HOST_PARAM_RYTM_CYMBAL; ++key)
         {
@@ -102,6 +103,9 @@ private:
         }
         for (int key = HOST_PARAM_RYTM_ROLL; key <= HOST_PARAM_RYTM_CYMBAL; ++key)
             Set(static_cast<HostParamIndex_t>(key), 0);
+        Set(HOST_PARAM_OVERDUB, 2);
+        Pause(); // plays back what was recorded
+        Set(HOST_PARAM_OVERDUB, 0);
         Set(HOST_PARAM_RYTM_KNOB_ROT, 3);
         Pause();
     }

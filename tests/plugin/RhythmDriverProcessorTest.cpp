@@ -2,10 +2,13 @@
 // block, following the host position, and the hand-offs from the parameter model.
 
 #include "ProcessorHarness.h"
+#include "RecordingEditor.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <string>
 #include <vector>
 
 using namespace vornax;
@@ -165,4 +168,104 @@ TEST_F(RhythmInProcessor, ReleaseStopsEveryVoiceWhileItIsCounted)
     EXPECT_EQ(Sequencer().GetReleaseReqCount(), 0);
     for (int v = 0; v < kVoiceSlotCount; ++v)
         EXPECT_EQ(Word(CMD_VOICE_TRIGGER + v), 0) << "the stop is not left behind";
+}
+
+TEST_F(RhythmInProcessor, KickOnWithTheKnobInZoneOneHitsEveryBeatThroughTheCommandBlock)
+{
+    SetHost(HOST_PARAM_RYTM_KNOB_ROT, 50);
+    Blocks(1);
+    SetHost(HOST_PARAM_RYTM_KICK, 1);
+    std::vector<int> hits;
+    int phase = 0;
+    for (int frame = 0; frame < 4000; ++frame)
+    {
+        Blocks(1);
+        ASSERT_EQ(Word(CMD_RHYTHM_AUDIO_FX), 0);
+        ASSERT_EQ(Word(CMD_ROLL_COMMAND), 85) << "no roll engaged: stopped every frame";
+        ASSERT_EQ(Word(CMD_ROLL_ARGS), 0);
+        ASSERT_EQ(Word(CMD_ROLL_ARGS + 1), 0);
+        ASSERT_EQ(Word(CMD_TRANS_GATE_LEVEL), 0);
+        ASSERT_EQ(Word(CMD_VOICE_HIT_LEVEL), 255);
+        const int trigger = Word(CMD_VOICE_TRIGGER);
+        ASSERT_TRUE(trigger == 0 || trigger == 1) << frame;
+        if (trigger == 1)
+        {
+            // Every hit after the first lies on the quarter-beat grid point of the press.
+            if (hits.empty())
+                phase = Clock().GetTick() / 8 * 8 % 32;
+            else
+                ASSERT_EQ(Clock().GetTick() % 32, phase) << frame;
+            hits.push_back(frame);
+        }
+        for (int v = 1; v < kVoiceSlotCount; ++v)
+            ASSERT_EQ(Word(CMD_VOICE_TRIGGER + v), 0);
+    }
+    ASSERT_GE(hits.size(), 5u);
+    for (size_t h = 2; h < hits.size(); ++h)
+        EXPECT_EQ(hits[h] - hits[h - 1], 750);
+}
+
+TEST_F(RhythmInProcessor, EachLampChangeReachesTheEditorQueueOnce)
+{
+    test::RecordingEditor editor;
+    p->GetParamManager().SetGuiEditor(&editor);
+    SetHost(HOST_PARAM_RYTM_KNOB_ROT, 50);
+    Blocks(1);
+    std::map<int, std::vector<int>> lamps; // control -> lamp codes in the order posted
+    auto collect = [&]
+    {
+        for (const auto& e : editor.Drain())
+            if (e.id == GUI_MSG_ILLUMINATION && std::string(e.text) == "RTM_ILM")
+                lamps[e.index].push_back(e.value);
+    };
+    collect();
+    EXPECT_TRUE(lamps.empty()) << "the lamps were posted before, when they first changed";
+
+    SetHost(HOST_PARAM_RYTM_KICK, 1);
+    for (int frame = 0; frame < 2000; ++frame)
+    {
+        Blocks(1);
+        collect();
+    }
+    SetHost(HOST_PARAM_RYTM_KICK, 0);
+    for (int frame = 0; frame < 2000; ++frame)
+    {
+        Blocks(1);
+        collect();
+    }
+    p->GetParamManager().SetGuiEditor(nullptr);
+    // Engaged with the overdub off the button blinks; at the end of its pattern it is lit again.
+    EXPECT_EQ(lamps[CTRL_KICK], (std::vector<int>{0x81, 0x80}));
+    EXPECT_EQ(lamps.size(), 1u) << "no other lamp changed";
+    EXPECT_EQ(editor.dropped.load(), 0);
+}
+
+TEST_F(RhythmInProcessor, OverdubLampMarksEveryBeatAndTheFourBeatBoundary)
+{
+    test::RecordingEditor editor;
+    p->GetParamManager().SetGuiEditor(&editor);
+    SetHost(HOST_PARAM_OVERDUB, 1);
+    int beats = 0;
+    for (int frame = 0; frame < 3100; ++frame)
+    {
+        Blocks(1);
+        const bool tick = Clock().GetDirectBeatFlag(BEAT_INDEX_TICK_LATCH) != 0;
+        const int t = Clock().GetTick();
+        std::vector<int> posted;
+        for (const auto& e : editor.Drain())
+            if (e.id == GUI_MSG_ILLUMINATION && std::string(e.text) == "OVD_ILM")
+            {
+                EXPECT_EQ(e.index, CTRL_OVERDUB);
+                posted.push_back(e.value);
+            }
+        if (tick && t % 32 == 0)
+        {
+            EXPECT_EQ(posted, std::vector<int>{t % 128 == 0 ? 4 : 1}) << t;
+            ++beats;
+        }
+        else
+            EXPECT_TRUE(posted.empty()) << frame;
+    }
+    p->GetParamManager().SetGuiEditor(nullptr);
+    EXPECT_EQ(beats, 4);
 }
