@@ -52,41 +52,49 @@ float* SceneRing::Advanced(float* pos, std::int32_t pairs) const
 
 void SceneRing::Read(BlockCopyParams& p, const float* pos, float* dst, int pairs) const
 {
-    SplitAtEnd(*this, pos, pairs, [&](const float* from, int offset, int n) {
-        SetBlockCopy(p, from, dst + kFloatsPerPair * offset, static_cast<std::uint32_t>(kFloatsPerPair * n));
-        BlockCopy(p);
-    });
+    SplitAtEnd(*this, pos, pairs,
+               [&](const float* from, int offset, int n)
+               {
+                   SetBlockCopy(p, from, dst + kFloatsPerPair * offset, static_cast<std::uint32_t>(kFloatsPerPair * n));
+                   BlockCopy(p);
+               });
 }
 
 void SceneRing::ReadSides(BlockCopyParams& p, const float* pos, float* left, float* right, int pairs) const
 {
-    SplitAtEnd(*this, pos, pairs, [&](const float* from, int offset, int n) {
-        const auto count = static_cast<std::uint32_t>(n);
-        SetBlockCopy(p, from, left + offset, count, kStridePair, kStrideFloat);
-        BlockCopy(p);
-        SetBlockCopy(p, from + 1, right + offset, count, kStridePair, kStrideFloat);
-        BlockCopy(p);
-    });
+    SplitAtEnd(*this, pos, pairs,
+               [&](const float* from, int offset, int n)
+               {
+                   const auto count = static_cast<std::uint32_t>(n);
+                   SetBlockCopy(p, from, left + offset, count, kStridePair, kStrideFloat);
+                   BlockCopy(p);
+                   SetBlockCopy(p, from + 1, right + offset, count, kStridePair, kStrideFloat);
+                   BlockCopy(p);
+               });
 }
 
 void SceneRing::Write(BlockCopyParams& p, const float* src, int pairs)
 {
-    SplitAtEnd(*this, write, pairs, [&](float* to, int offset, int n) {
-        SetBlockCopy(p, src + kFloatsPerPair * offset, to, static_cast<std::uint32_t>(kFloatsPerPair * n));
-        BlockCopy(p);
-    });
+    SplitAtEnd(*this, write, pairs,
+               [&](float* to, int offset, int n)
+               {
+                   SetBlockCopy(p, src + kFloatsPerPair * offset, to, static_cast<std::uint32_t>(kFloatsPerPair * n));
+                   BlockCopy(p);
+               });
     write = Advanced(write, pairs);
 }
 
 void SceneRing::WriteSides(BlockCopyParams& p, const float* left, const float* right, int pairs)
 {
-    SplitAtEnd(*this, write, pairs, [&](float* to, int offset, int n) {
-        const auto count = static_cast<std::uint32_t>(n);
-        SetBlockCopy(p, left + offset, to, count, kStrideFloat, kStridePair);
-        BlockCopy(p);
-        SetBlockCopy(p, right + offset, to + 1, count, kStrideFloat, kStridePair);
-        BlockCopy(p);
-    });
+    SplitAtEnd(*this, write, pairs,
+               [&](float* to, int offset, int n)
+               {
+                   const auto count = static_cast<std::uint32_t>(n);
+                   SetBlockCopy(p, left + offset, to, count, kStrideFloat, kStridePair);
+                   BlockCopy(p);
+                   SetBlockCopy(p, right + offset, to + 1, count, kStrideFloat, kStridePair);
+                   BlockCopy(p);
+               });
     write = Advanced(write, pairs);
 }
 
@@ -121,8 +129,7 @@ void DelayFade::Apply(float* pairs, int count)
     }
 }
 
-PitchStartXfade PitchStartXfade::Blend(const float* plainL, const float* plainR, float* shiftedL,
-                                       float* shiftedR) const
+PitchStartXfade PitchStartXfade::Blend(const float* plainL, const float* plainR, float* shiftedL, float* shiftedR) const
 {
     PitchStartXfade r = *this;
     float step = kSceneRampStep;
@@ -210,7 +217,8 @@ StereoSample ReadFractionalDelay(const float* ring, std::int32_t pairs, std::int
     const float limited = delay >= 0.0f ? std::min(delay, longest) : 0.0f;
     const auto k = static_cast<std::int32_t>(limited);
     const float f = limited - static_cast<float>(k);
-    auto pairAt = [&](std::int32_t back) {
+    auto pairAt = [&](std::int32_t back)
+    {
         std::int32_t index = (newest - back) % pairs;
         if (index < 0)
             index += pairs;

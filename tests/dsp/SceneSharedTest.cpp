@@ -2,8 +2,8 @@
 // delay-switch fade, the start crossfade and knob-push laws of a pitch-shifted feedback path,
 // fractional-delay reads, the two dry policies and the ring-owning pitch channels.
 
-#include "EngineHarness.h"
 #include "scene/SceneShared.h"
+#include "EngineHarness.h"
 
 #include <gtest/gtest.h>
 
