@@ -4,6 +4,7 @@
 #include "CommandBlock.h"
 #include "DelayMemory.h"
 #include "PitchShifter.h"
+#include "scene/EchoState.h"
 #include "scene/SceneShared.h"
 
 #include <cstdint>
@@ -168,6 +169,20 @@ public:
     void CrushSampleHold(const float* inL, const float* inR, float* dstL, float* dstR);
     /** HPF and LPF: one frame of the swept resonant filter. */
     void ScnfxSweptFilter(float* inL, float* inR, bool lowPass);
+    /** Add FX echo steps: the re-initialisation, the echo input of the running effect into
+        left/right, and the gain law of a mix mode at a knob. */
+    void AddEchoReinitialise();
+    void AddEchoInput(const float* wetL, const float* wetR, float* left, float* right);
+    void AddEchoFollow(float* left, float* right);
+    static float AddEchoMixLaw(int mode, int knob);
+    /** Beat echo steps: the start, the knob bands, one tap's read and sends, the pitch-shifted
+        sums and one tap's return, feedback and tail. */
+    void StartScnfxEcho();
+    void BeatEchoBands(std::int16_t knob);
+    void BeatEchoReadTap(int k, std::int16_t beatMs);
+    void BeatEchoPitch();
+    vornax::CountedRamp BeatEchoFeedTap(int k, vornax::CountedRamp feedback, const float* inL, const float* inR,
+                                        float level);
 
     /** Dry policy of the effects that move dry and wet gains together (sceneDryGain and
         sceneWetGain): after a request change the next targets are reached over 5 frames,
@@ -514,8 +529,26 @@ public:
     std::int16_t addEchoFadeRequest;
     /** The dispatch table in use (33 rows); the engine's own from every reset. */
     const SceneFxRow* sceneDispatchTable;
-    /** Mix mode last handed to SetAddEchoMixRatio. */
+    /** Mix mode last handed to SetAddEchoMixRatio, the kept one for ADD_ECHO_MIX_MODE_KEEP. */
     std::int16_t addEchoMixMode;
+
+    /** The Add FX echo: its output gain curve, its ring in addEchoMemory with the delay that
+        switches while silent (and mutes one beat after a re-initialisation), its gates, input
+        follower and pitch-shifted feedback on channel 3. */
+    vornax::AddEchoMixCurve addEchoMixCurve;
+    std::int16_t addEchoReinit;
+    vornax::SceneRing addEchoRing;
+    vornax::DelayFade addEchoDelay;
+    vornax::AddEchoGains addEchoGains;
+    vornax::AddEchoFollower addEchoFollower;
+    vornax::PitchFeedback addEchoFeedback;
+
+    /** The beat echo: five lines in sceneDelayMemory, their frame, the sums through pitch
+        channels 2 and 5, and its input and pitch control. */
+    vornax::EchoTap echoTaps[vornax::kBeatEchoTapCount];
+    vornax::EchoTapBuf echoTapBuf[vornax::kBeatEchoTapCount];
+    vornax::EchoPitchSum echoPitchSum;
+    vornax::EchoControl echoControl;
 
     /** Beat-synced envelope generator of the knob push: channels of 1, 1/2 and 1/4 beat. */
     struct ModKnobLfo

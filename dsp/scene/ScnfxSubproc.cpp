@@ -213,6 +213,7 @@ void PluginBase::InitScnfxSubprocGVariable()
     addEchoMixMode = ADD_ECHO_MIX_MODE_KEEP;
     sceneDispatchTable = SceneFxDispatchTable();
 
+    addEchoReinit = 1;
     std::copy(std::begin(kAddEchoHighPassB), std::end(kAddEchoHighPassB), addEchoInputFilter.b);
     std::copy(std::begin(kAddEchoHighPassA), std::end(kAddEchoHighPassA), addEchoInputFilter.a);
 
