@@ -43,7 +43,6 @@ struct EchoTap
 {
     float fraction;
     SceneRing line;
-    std::int32_t lengthFloats;
     DelayFade delay;
     CountedRamp tapGain;
     /** Towards pitch channel 2 (A) and 5 (B), and back from them. */

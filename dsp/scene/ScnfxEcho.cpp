@@ -58,7 +58,6 @@ void PluginBase::InitScnfxEchoGVariable()
     {
         t.fraction = 1.0f;
         t.line.Place(delayMemory.sceneDelayMemory, DelayMemory::kSceneDelayPairs);
-        t.lengthFloats = 2 * DelayMemory::kSceneDelayPairs;
         t.delay.delayTarget = kResetDelayMs;
         t.delay.delayInUse = kResetDelayMs;
     }
@@ -77,9 +76,8 @@ void PluginBase::StartScnfxEcho()
         t = EchoTap{};
         t.fraction = kTapFraction[k];
         t.line.Place(area, kTapPairs[k]);
-        t.lengthFloats = 2 * kTapPairs[k];
         t.delay.delayTarget = kResetDelayMs;
-        area += t.lengthFloats;
+        area += 2 * kTapPairs[k];
     }
     c.lastKnob = 0;
     c.pitch.Reset();

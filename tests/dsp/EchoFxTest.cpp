@@ -32,6 +32,14 @@ void PassThrough(PluginBase& e)
     std::fill(e.sceneDryCurve, e.sceneDryCurve + kFrame, 0.0f);
 }
 
+/** The pass-through that reports its knob as moving while knobMoving is set. */
+bool knobMoving = false;
+void PassThroughReportingTheKnob(PluginBase& e)
+{
+    PassThrough(e);
+    e.sceneKnobMoved = knobMoving ? 1 : 0;
+}
+
 class EchoFx : public ::testing::Test
 {
 protected:
@@ -234,6 +242,39 @@ TEST_F(AddFxEcho, AfterARestartUnderAnUnchangedModeTheGainReturnsToItsLaw)
     EXPECT_NEAR(Dsp().addEchoMixCurve.curve[31], 1.0, 1e-5);
     RunSilence(1);
     EXPECT_EQ(Dsp().addEchoMixCurve.curve[0], 1.0f) << "snapped at the end of the ramp";
+}
+
+TEST_F(AddFxEcho, TheSustainedEffectsInputFollowsTheKnobBetweenItsFloorAndLevel)
+{
+    struct Case
+    {
+        int number;
+        double floor;
+        double level;
+        double decay;
+    };
+    for (const Case c :
+         {Case{SCENE_FX_SPIRAL_UP_TYPE1, 0.0, 1.313724, 0.005}, Case{SCENE_FX_NOISE_TYPE1, 0.7, 1.0, 0.005}})
+    {
+        engine.Reset();
+        engine.SkipSampleLoad();
+        StubNumber(c.number);
+        stubs[static_cast<size_t>(c.number - 1)].run = PassThroughReportingTheKnob;
+        Word(CMD_ADD_FX_ON, 1);
+        Word(CMD_SCENE_FX, c.number);
+        knobMoving = true;
+        RunSilence(10); // rising at 1/160 per sample up to the level
+        const AddEchoFollower& f = Dsp().addEchoFollower;
+        EXPECT_NEAR(f.gain, c.level, 1e-5) << c.number;
+        knobMoving = false;
+        RunSilence(29); // open for 30 frames after the last move
+        EXPECT_NEAR(f.gain, c.level, 1e-5) << c.number;
+        RunSilence(1);
+        EXPECT_NEAR(f.gain, std::max(c.floor, c.level - 32 * c.decay / 160.0), 1e-5) << c.number;
+        RunSilence(3000);
+        EXPECT_NEAR(f.gain, c.floor, 1e-6) << c.number << ": closed down to the floor";
+    }
+    knobMoving = false;
 }
 
 TEST_F(AddFxEcho, SwitchedOffItTakesNoNewInputWhileTheRingKeepsSounding)
