@@ -1,5 +1,7 @@
 #include "SceneShared.h"
 
+#include "rhythm/RhythmRing.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -52,12 +54,7 @@ float* SceneRing::Advanced(float* pos, std::int32_t pairs) const
 
 void SceneRing::Read(BlockCopyParams& p, const float* pos, float* dst, int pairs) const
 {
-    SplitAtEnd(*this, pos, pairs,
-               [&](const float* from, int offset, int n)
-               {
-                   SetBlockCopy(p, from, dst + kFloatsPerPair * offset, static_cast<std::uint32_t>(kFloatsPerPair * n));
-                   BlockCopy(p);
-               });
+    ReadRingPairs(p, start, Pairs(), static_cast<std::int32_t>((pos - start) / kFloatsPerPair), dst, pairs);
 }
 
 void SceneRing::ReadSides(BlockCopyParams& p, const float* pos, float* left, float* right, int pairs) const
