@@ -54,10 +54,22 @@ private:
             if (!IsSavedType(model.host(index).GetParamType()) || !in.F32(x))
                 continue;
             // Out-of-range values are ignored there, as they are from the host.
-            if (std::isfinite(x))
-                model.SetHostParamFloat(index, x);
+            if (!std::isfinite(x))
+                continue;
+            const int before = model.GetHostParamInt(index);
+            model.SetHostParamFloat(index, x);
+            if (model.GetHostParamInt(index) != before)
+                TellHost(index);
         }
         return true;
+    }
+
+    /** Hosts that keep their own view of the parameters (LV2) learn the restored value; the
+        value itself is already set, so the host is not asked to set it again. */
+    void TellHost(HostParamIndex_t index)
+    {
+        if (auto* parameter = model.HostParameterObject(index))
+            parameter->sendValueChangedMessageToListeners(model.GetHostParamFloat(index));
     }
 
     bool RestoreInternalSection()
@@ -106,8 +118,11 @@ private:
 
     void RestoreLink()
     {
-        // A live link stays: the unit would go on talking to an instance that ignores it.
-        if (model.GetInternalParamInt(INTERNAL_PARAM_LINK) == LINK_STATE_LINKED)
+        // A live link stays: the unit would go on talking to an instance that ignores it. A
+        // state saved while the link was only wanted (every fresh instance's, also the default
+        // state some hosts load into each new instance) leaves the instance's own request alone.
+        const int current = model.GetInternalParamInt(INTERNAL_PARAM_LINK);
+        if (current == LINK_STATE_LINKED || savedLink == LINK_STATE_WAITING)
             return;
         // A state saved while linked asks for the link again at the next connection event.
         const bool wanted = savedLink == LINK_STATE_LINKED && model.IsHidConnect();
@@ -137,7 +152,7 @@ private:
 
     ParamManager& model;
     StateChunk::Reader in;
-    int savedLink = LINK_STATE_UNLINKED;
+    int savedLink = LINK_STATE_WAITING;
 };
 
 void ParamManager::GetAllParamState(juce::MemoryBlock& block) const

@@ -429,11 +429,26 @@ TEST_F(State, LinkTakesOnlyItsFinalValueAndTellsTheEditorOnce)
             linkValues.push_back(e.value);
     EXPECT_EQ(linkValues, std::vector<int>{LINK_STATE_UNLINKED});
 
-    // A live link survives a preset recall.
-    model.SetInternalParamInt(INTERNAL_PARAM_LINK, LINK_STATE_LINKED, false);
-    s.Internal(INTERNAL_PARAM_LINK) = 1;
-    Restore(BuildChunk(s));
-    EXPECT_EQ(model.GetInternalParamInt(INTERNAL_PARAM_LINK), LINK_STATE_LINKED);
+    // A state saved while the link was only wanted leaves the instance's own link state; a
+    // live link survives a preset recall.
+    struct Case
+    {
+        int current, saved, expected;
+    };
+    const Case cases[] = {
+        {LINK_STATE_WAITING, LINK_STATE_WAITING, LINK_STATE_WAITING},
+        {LINK_STATE_UNLINKED, LINK_STATE_WAITING, LINK_STATE_UNLINKED},
+        {LINK_STATE_WAITING, LINK_STATE_UNLINKED, LINK_STATE_UNLINKED},
+        {LINK_STATE_LINKED, LINK_STATE_UNLINKED, LINK_STATE_LINKED},
+        {LINK_STATE_LINKED, LINK_STATE_LINKED, LINK_STATE_LINKED},
+    };
+    for (const auto& c : cases)
+    {
+        model.SetInternalParamInt(INTERNAL_PARAM_LINK, c.current, false);
+        s.Internal(INTERNAL_PARAM_LINK) = c.saved;
+        Restore(BuildChunk(s));
+        EXPECT_EQ(model.GetInternalParamInt(INTERNAL_PARAM_LINK), c.expected) << c.current << " " << c.saved;
+    }
     model.SetGuiEditor(nullptr);
 }
 
