@@ -17,6 +17,8 @@ using namespace vornax::test;
 
 namespace
 {
+using Bytes = std::vector<std::uint8_t>;
+
 class State : public ::testing::Test
 {
 protected:
@@ -550,4 +552,31 @@ TEST_F(State, ARestoredSceneWaitsForTheTransportAndTheRhythmIsMuted)
     EXPECT_EQ(model.GetDeferredScene(), 0);
     EXPECT_FALSE(model.IsRhythmMute());
     p->setPlayHead(nullptr);
+}
+
+TEST_F(State, FuzzSeedsAreChunksThisBuildWrites)
+{
+    // Seeds: a fresh instance, everything changed, the host section alone.
+    Bytes fresh = Save();
+    Restore(BuildChunk(Everything()));
+    const Bytes everything = Save();
+    ASSERT_EQ(everything, BuildChunk(Everything()).bytes);
+    ChunkBytes hostOnly{everything};
+    hostOnly.bytes.resize(kHostSectionEnd);
+    hostOnly.FixLength();
+    const std::pair<const char*, Bytes> seeds[] = {
+        {"fresh.bin", fresh}, {"everything.bin", everything}, {"host-only.bin", hostOnly.bytes}};
+
+    const juce::File dir(VORNAX_STATE_SEEDS);
+    const bool write = juce::SystemStats::getEnvironmentVariable("VORNAX_WRITE_FUZZ_SEEDS", {}).isNotEmpty();
+    for (const auto& [name, bytes] : seeds)
+    {
+        const auto file = dir.getChildFile(name);
+        if (write)
+            ASSERT_TRUE(file.replaceWithData(bytes.data(), bytes.size()));
+        juce::MemoryBlock committed;
+        ASSERT_TRUE(file.loadFileAsData(committed)) << name << ": run with VORNAX_WRITE_FUZZ_SEEDS=1";
+        const auto* data = static_cast<const std::uint8_t*>(committed.getData());
+        EXPECT_EQ(Bytes(data, data + committed.getSize()), bytes) << name;
+    }
 }
