@@ -5,6 +5,7 @@
 #include "ProcessorHarness.h"
 #include "RecordingEditor.h"
 #include "SavedState.h"
+#include "TestPlayHead.h"
 
 #include <gtest/gtest.h>
 
@@ -515,17 +516,7 @@ TEST_F(State, AnEditorOpenedAfterTheRestoreIsNotCalledByIt)
 
 TEST_F(State, ARestoredSceneWaitsForTheTransportAndTheRhythmIsMuted)
 {
-    struct Head : juce::AudioPlayHead
-    {
-        bool playing = false;
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setBpm(120.0);
-            info.setIsPlaying(playing);
-            return info;
-        }
-    } head;
+    TestPlayHead head;
     p->setPlayHead(&head);
     p->prepareToPlay(48000.0, 64);
     const std::vector<float> silence(64, 0.0f);
@@ -546,7 +537,7 @@ TEST_F(State, ARestoredSceneWaitsForTheTransportAndTheRhythmIsMuted)
     EXPECT_EQ(model.GetCommandWord(CMD_SCENE_FX), 0);
     EXPECT_TRUE(model.IsRhythmMute());
 
-    head.playing = true;
+    head.playing.store(true);
     ProcessMono(*p, silence, {64});
     EXPECT_EQ(model.GetCommandWord(CMD_SCENE_FX), 3 + 10 * (3 - 1));
     EXPECT_EQ(model.GetDeferredScene(), 0);

@@ -5,6 +5,7 @@
 #include "ProcessorHarness.h"
 #include "RecordingEditor.h"
 #include "SavedState.h"
+#include "TestPlayHead.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +17,6 @@ using namespace vornax::test;
 
 namespace
 {
-struct Head : juce::AudioPlayHead
-{
-    std::atomic<bool> playing{false};
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm(120.0);
-        info.setIsPlaying(playing.load());
-        return info;
-    }
-};
-
 /** Processes silent 64-sample blocks on its own thread until stopped; counts them. */
 class AudioThread
 {
@@ -77,7 +66,7 @@ TEST(StateThreads, RestoresAndSavesWhileAudioRunsAndTheSceneWaitsForTheTransport
     juce::ScopedJuceInitialiser_GUI juce;
     auto p = MakeProcessor();
     auto& model = p->GetParamManager();
-    Head head;
+    TestPlayHead head;
     p->setPlayHead(&head);
     p->prepareToPlay(48000.0, 64);
     RecordingEditor gui;
