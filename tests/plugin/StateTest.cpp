@@ -571,3 +571,47 @@ TEST_F(State, FuzzSeedsAreChunksThisBuildWrites)
         EXPECT_EQ(Bytes(data, data + committed.getSize()), bytes) << name;
     }
 }
+
+TEST_F(State, LinkStateAndPlugAndPlayWithoutAUnit)
+{
+    RecordingEditor gui;
+    model.SetGuiEditor(&gui);
+    auto kinds = [&]
+    {
+        std::vector<std::tuple<GuiMessageId_t, int, int>> out;
+        for (const auto& e : gui.Drain())
+            out.emplace_back(e.id, e.index, e.value);
+        return out;
+    };
+    auto released = [](GuiMessageId_t linkButtonFirst, int enable)
+    {
+        std::vector<std::tuple<GuiMessageId_t, int, int>> want;
+        for (int control = CTRL_AUTO; control <= CTRL_RLS_FX_ON; ++control)
+            want.emplace_back(GUI_MSG_FORCED_DOWN, control, 0);
+        want.emplace_back(GUI_MSG_INTERNAL_PARAM, INTERNAL_PARAM_DISP_7SEG, 0);
+        if (linkButtonFirst == GUI_MSG_LINK_ENABLE)
+            want.emplace_back(GUI_MSG_LINK_ENABLE, -1, enable);
+        want.emplace_back(GUI_MSG_INTERNAL_PARAM, INTERNAL_PARAM_LINK, LINK_STATE_UNLINKED);
+        if (linkButtonFirst != GUI_MSG_LINK_ENABLE)
+            want.emplace_back(GUI_MSG_LINK_ENABLE, -1, enable);
+        return want;
+    };
+    ASSERT_EQ(CTRL_RLS_FX_ON, 43);
+
+    model.SetLinkState(LINK_STATE_UNLINKED);
+    EXPECT_EQ(kinds(), released(GUI_MSG_INTERNAL_PARAM, 1));
+    model.SetInternalParamInt(INTERNAL_PARAM_LINK, LINK_STATE_WAITING, false);
+    model.SetLinkState(LINK_STATE_DISCONNECTED);
+    EXPECT_EQ(kinds(), released(GUI_MSG_LINK_ENABLE, 0));
+
+    // Without the link object nothing is asked for, and plug-and-play only changes the setting.
+    model.SetLinkState(LINK_STATE_LINKED);
+    model.SetPlugAndPlayState(false);
+    EXPECT_FALSE(model.IsPlugAndPlayOn());
+    model.SetPlugAndPlayState(true);
+    EXPECT_TRUE(model.IsPlugAndPlayOn());
+    EXPECT_TRUE(kinds().empty());
+    EXPECT_EQ(model.GetInternalParamInt(INTERNAL_PARAM_LINK), LINK_STATE_UNLINKED);
+    EXPECT_FALSE(model.IsHidConnect());
+    model.SetGuiEditor(nullptr);
+}
