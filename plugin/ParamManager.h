@@ -241,10 +241,10 @@ public:
     /** Shows or hides the editor's custom area; with an editor, message thread only. */
     void SetCustomModeOn(bool on);
     bool IsCustomMode() const { return customMode.load(); }
-    /** The custom-area page; a page outside 0..2 becomes the rhythm page. */
+    /** The custom-area page. */
     void SetCustomFxSelect(FxCustomSelect_t page);
     FxCustomSelect_t GetCustomFxSelect() const { return customFxSelect.load(); }
-    /** The skin colour; an unknown colour becomes Black. */
+    /** The skin colour (the editor's choice). */
     void SetGuiModelColour(ModelColour_t colour);
     ModelColour_t GetGuiModelColour() const { return guiModelColour.load(); }
 

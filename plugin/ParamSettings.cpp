@@ -10,15 +10,6 @@ void ParamManager::SetCustomModeOn(bool on)
         gui->SetCustomArea(on);
 }
 
-void ParamManager::SetCustomFxSelect(FxCustomSelect_t page)
-{
-    const bool known =
-        page == FX_CUSTOM_SELECT_RHYTHM || page == FX_CUSTOM_SELECT_SCENE || page == FX_CUSTOM_SELECT_RELEASE;
-    customFxSelect.store(known ? page : FX_CUSTOM_SELECT_RHYTHM);
-}
+void ParamManager::SetCustomFxSelect(FxCustomSelect_t page) { customFxSelect.store(page); }
 
-void ParamManager::SetGuiModelColour(ModelColour_t colour)
-{
-    // Black is the only skin there is.
-    guiModelColour.store(colour == MODEL_COLOUR_BLACK ? colour : MODEL_COLOUR_BLACK);
-}
+void ParamManager::SetGuiModelColour(ModelColour_t colour) { guiModelColour.store(colour); }

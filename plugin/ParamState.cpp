@@ -8,8 +8,8 @@
 namespace
 {
 constexpr int kNudgeStep = BeatManager::kNudgeStep;
-// The beat clock's own range, in whole steps: the buttons reach +-0.9975 beat.
-constexpr int kNudgeMax = 399 * kNudgeStep;
+// The largest nudge in whole steps within the beat clock's range: +-0.9975 beat.
+constexpr int kNudgeMax = BeatManager::kNudgeLimit / kNudgeStep * kNudgeStep;
 
 bool IsSavedType(int type) { return type == PARAM_TYPE_VALUE || type == PARAM_TYPE_BUTTON; }
 
@@ -110,9 +110,11 @@ private:
         in.I32(colour);
         // The editor follows on the message thread.
         model.customMode.store(mode != 0);
-        model.SetCustomFxSelect(static_cast<FxCustomSelect_t>(page));
+        const bool knownPage = page >= FX_CUSTOM_SELECT_RHYTHM && page <= FX_CUSTOM_SELECT_RELEASE;
+        model.SetCustomFxSelect(knownPage ? static_cast<FxCustomSelect_t>(page) : FX_CUSTOM_SELECT_RHYTHM);
         model.SetPlugAndPlayState(listening != 0);
-        model.SetGuiModelColour(static_cast<ModelColour_t>(colour));
+        // Black is the only skin colour there is: any other value is unknown and becomes Black.
+        model.SetGuiModelColour(MODEL_COLOUR_BLACK);
         return true;
     }
 

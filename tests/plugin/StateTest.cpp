@@ -548,7 +548,7 @@ TEST_F(State, ARestoredSceneWaitsForTheTransportAndTheRhythmIsMuted)
 TEST_F(State, FuzzSeedsAreChunksThisBuildWrites)
 {
     // Seeds: a fresh instance, everything changed, the host section alone.
-    Bytes fresh = Save();
+    const Bytes fresh = Save();
     Restore(BuildChunk(Everything()));
     const Bytes everything = Save();
     ASSERT_EQ(everything, BuildChunk(Everything()).bytes);
@@ -564,7 +564,9 @@ TEST_F(State, FuzzSeedsAreChunksThisBuildWrites)
     {
         const auto file = dir.getChildFile(name);
         if (write)
+        {
             ASSERT_TRUE(file.replaceWithData(bytes.data(), bytes.size()));
+        }
         juce::MemoryBlock committed;
         ASSERT_TRUE(file.loadFileAsData(committed)) << name << ": run with VORNAX_WRITE_FUZZ_SEEDS=1";
         const auto* data = static_cast<const std::uint8_t*>(committed.getData());
