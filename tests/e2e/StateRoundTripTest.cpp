@@ -145,8 +145,8 @@ protected:
         {
             const int index = vornax::host::FindParameter(plugin, kSavedHostNames[i]);
             ASSERT_GE(index, 0) << kSavedHostNames[i];
-            EXPECT_FLOAT_EQ(plugin.getParameters()[index]->getValue(),
-                            SavedView(s.host[static_cast<size_t>(i)], kSavedHostRanges[static_cast<size_t>(i)]))
+            EXPECT_EQ(plugin.getParameters()[index]->getValue(),
+                      SavedView(s.host[static_cast<size_t>(i)], kSavedHostRanges[static_cast<size_t>(i)]))
                 << kSavedHostNames[i];
         }
     }
@@ -199,7 +199,7 @@ TEST_P(StateRoundTrip, ADamagedChunkChangesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, StateRoundTrip, ::testing::ValuesIn(kFormats),
-                         [](const auto& info)
+                         [](const auto& test)
                          {
-                             return std::string(info.param.name);
+                             return std::string(test.param.name);
                          });
