@@ -11,10 +11,35 @@ namespace
 constexpr int kNudgeLimit = 9975;
 constexpr int kNudgeStep = 25;
 
+void Require(bool holds, const char* what, int index)
+{
+    if (holds)
+        return;
+    std::fprintf(stderr, "state fuzzer: %s (%d)\n", what, index);
+    std::abort();
+}
+
+/** An open editor: takes the messages and checks what the model asks it to show. */
+class CheckingEditor : public EditorSink
+{
+public:
+    void PostQueue(int, int, const char*, GuiMessageId_t) override {}
+    int GetDisplayedValueOfComp(HostParamIndex_t) const override { return PARAM_VALUE_NONE; }
+    void SetCustomArea(bool) override {}
+    void ShowCustomPage(int page) override
+    {
+        Require(page >= FX_CUSTOM_SELECT_RHYTHM && page <= FX_CUSTOM_SELECT_RELEASE, "editor shown an unknown page",
+                page);
+    }
+};
+
 struct Instance
 {
+    Instance() { processor.GetParamManager().SetGuiEditor(&editor); }
+
     juce::ScopedJuceInitialiser_GUI juce;
     PluginProcessor processor;
+    CheckingEditor editor;
 };
 
 // One instance for the whole run, kept to the end, so every input starts where the last ended.
@@ -22,14 +47,6 @@ PluginProcessor& Processor()
 {
     static auto* instance = new Instance();
     return instance->processor;
-}
-
-void Require(bool holds, const char* what, int index)
-{
-    if (holds)
-        return;
-    std::fprintf(stderr, "state fuzzer: %s (%d)\n", what, index);
-    std::abort();
 }
 
 void RequireInRange(PluginProcessor& p)
