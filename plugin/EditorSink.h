@@ -28,9 +28,10 @@ struct GuiQueueEntry
 using GuiMessageQueue = BoundedMpscQueue<GuiQueueEntry, 1024>;
 
 /**
-    What the parameter model needs from an open editor. Both calls may come from any thread
-    (audio, host or message thread), so implementations only push into a GuiMessageQueue and
-    read single atomic words.
+    What the parameter model needs from an open editor. PostQueue and GetDisplayedValueOfComp
+    may come from any thread (audio, host or message thread), so implementations only push into
+    a GuiMessageQueue and read single atomic words; the custom-area calls come from the message
+    thread only.
 */
 class EditorSink
 {
@@ -43,4 +44,11 @@ public:
     /** What the screen shows for Auto (0/1), InternalBpm (BPM x 100), a rhythm or scene button
         (1 while it blinks, else 0); PARAM_VALUE_NONE for anything else. */
     virtual int GetDisplayedValueOfComp(HostParamIndex_t index) const = 0;
+
+    /** Shows (true) or hides the custom area, resizing the editor. */
+    virtual void SetCustomArea(bool show) = 0;
+
+    /** Shows the custom-area page the model holds (0 rhythm, 1 scene, 2 release) as at open:
+        the tab without a page-change callback and the page's skin. */
+    virtual void ShowCustomPage(int page) = 0;
 };

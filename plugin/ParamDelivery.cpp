@@ -83,6 +83,7 @@ void ParamManager::DeliverHostRequests()
         return;
     delivering = true;
     ApplyTimerRequests();
+    FollowRestoreInEditor();
 
     // Bounded, so requests that keep arriving cannot hold the message thread.
     HostRequest request;

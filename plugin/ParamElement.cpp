@@ -19,7 +19,14 @@ float ParamElement::ConvertIntToHostScaling(int v) const
 int ParamElement::ConvertHostToIntScaling(float x) const
 {
     const float scaled = static_cast<float>(min) + static_cast<float>(max - min) * x;
-    return static_cast<int>(static_cast<double>(scaled) + 0.5);
+    const double rounded = static_cast<double>(scaled) + 0.5;
+    // A value far outside the range, or not a number, only has to stay outside it: converting
+    // such a float to int is undefined.
+    if (!(rounded >= min - 1.0))
+        return min - 1;
+    if (rounded > max + 1.0)
+        return max + 1;
+    return static_cast<int>(rounded);
 }
 
 juce::String ParamElement::GetParamTextFor(int v) const

@@ -30,7 +30,8 @@ public:
     float GetCurrentParamFloat() const { return ConvertIntToHostScaling(GetCurrentParamInt()); }
     /** The host view (v - min) / (max - min) of v, in single precision. */
     float ConvertIntToHostScaling(int v) const;
-    /** min + (max - min) x, rounded to the nearest integer. */
+    /** min + (max - min) x, rounded to the nearest integer; far outside the range, or for a NaN,
+        min - 1 or max + 1. */
     int ConvertHostToIntScaling(float x) const;
 
     /** The text the host shows for the current value. */

@@ -229,6 +229,36 @@ public:
     int GetSavedHostCount() const { return savedHostCount; }
     int GetSavedInternalCount() const { return savedInternalCount; }
 
+    // Saved state. Any thread (the host's); the editor follows a restore on the message thread.
+
+    /** Appends the saved state: the saved host and internal parameters and the settings. */
+    void GetAllParamState(juce::MemoryBlock& block) const;
+    /** Restores a saved state. A chunk whose length does not match is refused whole; a section
+        with a wrong tag, count or size ends the restore there. Values are checked: nothing out
+        of range is applied. */
+    void SetAllParamState(const juce::MemoryBlock& block);
+
+    // The settings the state carries.
+
+    /** Shows or hides the editor's custom area; with an editor, message thread only. */
+    void SetCustomModeOn(bool on);
+    bool IsCustomMode() const { return customMode.load(); }
+    /** The custom-area page. */
+    void SetCustomFxSelect(FxCustomSelect_t page);
+    FxCustomSelect_t GetCustomFxSelect() const { return customFxSelect.load(); }
+    /** The skin colour (the editor's choice). */
+    void SetGuiModelColour(ModelColour_t colour);
+    ModelColour_t GetGuiModelColour() const { return guiModelColour.load(); }
+
+    // Link and plug-and-play. Message thread (the restore calls them from the host's thread).
+
+    /** The link object is held and the unit is there. */
+    bool IsHidConnect() const;
+    /** Listens to the unit (on) or stops listening and unlinks (off). */
+    void SetPlugAndPlayState(bool on);
+    bool IsPlugAndPlayOn() const { return plugAndPlay.load(); }
+    void SetLinkState(LinkState_t state);
+
     void SetAudioProcessor(juce::AudioProcessor* p);
     /** Attaches the open editor, or detaches it with null; detaching returns only when no
         other thread is still inside a call on the previous editor. */
@@ -260,6 +290,7 @@ private:
     ParamElement& internal(InternalParamIndex_t i) const { return *internalParams[static_cast<size_t>(i)]; }
     class DeliveryPump;
     struct PostList;
+    class StateRestore;
 
     static constexpr std::uint32_t kRestoringFlag = 1u << 31;
     static constexpr std::uint32_t kRestoreCountMask = kRestoringFlag - 1;
@@ -277,6 +308,8 @@ private:
     int SceneFxNumber(int button) const;
     int SelectedReleaseLength() const;
     void AddRhythmSynchronisation(PostList& list, HostParamIndex_t i, int& v);
+    /** Message thread: an open editor takes up the custom mode and page of the last restore. */
+    void FollowRestoreInEditor();
     void EndGestureOnMessageThread(HostParamIndex_t i, bool related);
     void BeginGestureOnMessageThread(HostParamIndex_t i);
     void StartDelivery();
@@ -325,10 +358,11 @@ private:
     VornHid* hid = nullptr;
     BeatManager* beatManager = nullptr;
     juce::Uuid instanceUuid;
-    bool customMode = false;
-    FxCustomSelect_t customFxSelect = FX_CUSTOM_SELECT_RHYTHM;
-    bool plugAndPlay = true;
-    ModelColour_t guiModelColour = MODEL_COLOUR_BLACK;
+    std::atomic<bool> customMode{false};
+    std::atomic<FxCustomSelect_t> customFxSelect{FX_CUSTOM_SELECT_RHYTHM};
+    std::atomic<bool> plugAndPlay{true};
+    std::atomic<ModelColour_t> guiModelColour{MODEL_COLOUR_BLACK};
+    std::atomic<bool> editorFollowPending{false};
     bool decimalBpmChange = false;
     std::atomic<int> tapState{0};
     int tapCount = 0;

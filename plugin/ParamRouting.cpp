@@ -388,7 +388,7 @@ void ParamManager::UpdateGuiFromParam(bool customPageOnly)
         postInternal(0, INTERNAL_PARAM_NONE - 1);
         return;
     }
-    switch (customFxSelect)
+    switch (GetCustomFxSelect())
     {
         case FX_CUSTOM_SELECT_RHYTHM:
             postInternal(INTERNAL_PARAM_RYTM_KICK_CUSTOM, INTERNAL_PARAM_RYTM_CYMBAL_CUSTOM);

@@ -119,8 +119,11 @@ void ParamManager::NudgeProcess(NudgeControlState_t state)
 
 void ParamManager::SetNudgeValue(NudgeVariation_t variation, int amount)
 {
-    if (beatManager != nullptr)
-        beatManager->SetNudgeValue(variation, amount);
+    if (beatManager == nullptr)
+        return;
+    beatManager->SetNudgeValue(variation, amount);
+    // The saved Nudge is the clock's count, whoever changed it.
+    internal(INTERNAL_PARAM_NUDGE).SetParamInt(beatManager->GetNudgeCount());
 }
 
 void ParamManager::NudgeTimerStep()

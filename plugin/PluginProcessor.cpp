@@ -117,9 +117,19 @@ float PluginProcessor::GetParameterValueForText(int index, const juce::String& t
 // ---------------------------------------------------------------------------------------------
 // State
 
-void PluginProcessor::getStateInformation(juce::MemoryBlock& destData) { destData.reset(); }
+void PluginProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    destData.reset();
+    paramManager.GetAllParamState(destData);
+}
 
-void PluginProcessor::setStateInformation(const void*, int) { const ParamManager::ScopedRestore restore(paramManager); }
+void PluginProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    // The changes of a restore reach the engine as a restore until the next audio block.
+    const ParamManager::ScopedRestore restore(paramManager);
+    if (data != nullptr && sizeInBytes > 0)
+        paramManager.SetAllParamState(juce::MemoryBlock(data, static_cast<size_t>(sizeInBytes)));
+}
 
 // ---------------------------------------------------------------------------------------------
 // Description

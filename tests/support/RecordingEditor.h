@@ -37,6 +37,10 @@ public:
         return displayed[static_cast<size_t>(index)].load();
     }
 
+    void SetCustomArea(bool show) override { customAreaCalls.push_back(show); }
+
+    void ShowCustomPage(int page) override { shownPages.push_back(page); }
+
     void SetDisplayed(HostParamIndex_t index, int value) { displayed[static_cast<size_t>(index)].store(value); }
 
     /** Message thread: takes everything queued so far. */
@@ -51,6 +55,9 @@ public:
 
     std::atomic<int> posted{0};
     std::atomic<int> dropped{0};
+    // Message thread only.
+    std::vector<bool> customAreaCalls;
+    std::vector<int> shownPages;
 
 private:
     GuiMessageQueue queue;
