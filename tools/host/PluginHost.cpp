@@ -14,6 +14,32 @@ juce::String FindLv2Uri(juce::LV2PluginFormat& format, const juce::File& bundle)
             return uri;
     return {};
 }
+
+/** The input and output of an in-place render of one buffer. */
+class BufferIo : public RenderIo
+{
+public:
+    explicit BufferIo(juce::AudioBuffer<float>& a) : audio(a) {}
+
+    juce::int64 GetLength() const override { return audio.getNumSamples(); }
+
+    bool Read(juce::AudioBuffer<float>& block, juce::int64 position, int n) override
+    {
+        for (int c = 0; c < block.getNumChannels(); ++c)
+            block.copyFrom(c, 0, audio, std::min(c, audio.getNumChannels() - 1), static_cast<int>(position), n);
+        return true;
+    }
+
+    bool Write(const juce::AudioBuffer<float>& block, juce::int64 position, int n) override
+    {
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+            audio.copyFrom(c, static_cast<int>(position), block, std::min(c, block.getNumChannels() - 1), 0, n);
+        return true;
+    }
+
+private:
+    juce::AudioBuffer<float>& audio;
+};
 } // namespace
 
 std::unique_ptr<juce::AudioPluginInstance> LoadPlugin(const juce::File& bundle, double sampleRate, int blockSize,
@@ -55,6 +81,14 @@ std::unique_ptr<juce::AudioPluginInstance> LoadPlugin(const juce::File& bundle, 
     return format->createInstanceFromDescription(*found[0], sampleRate, blockSize, error);
 }
 
+bool SetMainChannels(juce::AudioProcessor& plugin, int channels)
+{
+    auto layout = plugin.getBusesLayout();
+    layout.getMainInputChannelSet() = layout.getMainOutputChannelSet() =
+        juce::AudioChannelSet::canonicalChannelSet(channels);
+    return plugin.setBusesLayout(layout);
+}
+
 int FindParameter(juce::AudioProcessor& plugin, const juce::String& name)
 {
     const auto& params = plugin.getParameters();
@@ -76,35 +110,6 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> TransportPlayHead::getPosition
     info.setTimeSignature(TimeSignature{});
     return info;
 }
-
-namespace
-{
-/** The input and output of an in-place render of one buffer. */
-class BufferIo : public RenderIo
-{
-public:
-    explicit BufferIo(juce::AudioBuffer<float>& a) : audio(a) {}
-
-    juce::int64 GetLength() const override { return audio.getNumSamples(); }
-
-    bool Read(juce::AudioBuffer<float>& block, juce::int64 position, int n) override
-    {
-        for (int c = 0; c < block.getNumChannels(); ++c)
-            block.copyFrom(c, 0, audio, std::min(c, audio.getNumChannels() - 1), static_cast<int>(position), n);
-        return true;
-    }
-
-    bool Write(const juce::AudioBuffer<float>& block, juce::int64 position, int n) override
-    {
-        for (int c = 0; c < audio.getNumChannels(); ++c)
-            audio.copyFrom(c, static_cast<int>(position), block, std::min(c, block.getNumChannels() - 1), 0, n);
-        return true;
-    }
-
-private:
-    juce::AudioBuffer<float>& audio;
-};
-} // namespace
 
 bool Render(juce::AudioPluginInstance& plugin, RenderIo& io, const RenderOptions& options, std::vector<int>* blockSizes)
 {

@@ -16,6 +16,9 @@ namespace vornax::host
 std::unique_ptr<juce::AudioPluginInstance> LoadPlugin(const juce::File& bundle, double sampleRate, int blockSize,
                                                       juce::String& error);
 
+/** Sets the main input and output buses to `channels` channels; false when the plug-in refuses. */
+bool SetMainChannels(juce::AudioProcessor& plugin, int channels);
+
 /** Index of the parameter with this name, or -1. */
 int FindParameter(juce::AudioProcessor& plugin, const juce::String& name);
 

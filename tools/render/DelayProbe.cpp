@@ -18,10 +18,7 @@ int MeasureDelay(const juce::File& bundle, double sampleRate, int blockSize, int
     auto plugin = vornax::host::LoadPlugin(bundle, sampleRate, blockSize, error);
     if (plugin == nullptr)
         return -1;
-    auto layout = plugin->getBusesLayout();
-    layout.getMainInputChannelSet() = layout.getMainOutputChannelSet() =
-        juce::AudioChannelSet::canonicalChannelSet(channels);
-    if (!plugin->setBusesLayout(layout))
+    if (!vornax::host::SetMainChannels(*plugin, channels))
         return -1;
     plugin->prepareToPlay(sampleRate, blockSize);
 

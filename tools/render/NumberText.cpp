@@ -6,16 +6,33 @@
 
 namespace vornax::render
 {
-bool ParseNumber(const juce::String& text, double& value)
+namespace
+{
+/** Reads text with parse (a strtod-like function) and accepts it only when nothing is left over. */
+template <typename T, typename Parse> bool ParseWhole(const juce::String& text, T& value, Parse parse)
 {
     const auto trimmed = text.trim();
     if (trimmed.isEmpty())
         return false;
-    const char* begin = trimmed.toRawUTF8();
     char* end = nullptr;
     errno = 0;
-    const double parsed = std::strtod(begin, &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(parsed))
+    const T parsed = parse(trimmed.toRawUTF8(), &end);
+    if (errno != 0 || *end != '\0')
+        return false;
+    value = parsed;
+    return true;
+}
+} // namespace
+
+bool ParseNumber(const juce::String& text, double& value)
+{
+    double parsed = 0.0;
+    if (!ParseWhole(text, parsed,
+                    [](const char* s, char** end)
+                    {
+                        return std::strtod(s, end);
+                    }) ||
+        !std::isfinite(parsed))
         return false;
     value = parsed;
     return true;
@@ -23,14 +40,12 @@ bool ParseNumber(const juce::String& text, double& value)
 
 bool ParseInteger(const juce::String& text, juce::int64& value)
 {
-    const auto trimmed = text.trim();
-    if (trimmed.isEmpty())
-        return false;
-    const char* begin = trimmed.toRawUTF8();
-    char* end = nullptr;
-    errno = 0;
-    const long long parsed = std::strtoll(begin, &end, 10);
-    if (errno != 0 || *end != '\0')
+    long long parsed = 0;
+    if (!ParseWhole(text, parsed,
+                    [](const char* s, char** end)
+                    {
+                        return std::strtoll(s, end, 10);
+                    }))
         return false;
     value = static_cast<juce::int64>(parsed);
     return true;

@@ -158,10 +158,7 @@ int Run(Arguments& a)
         return Fail(error, kExitUsage);
 
     const int channels = input.GetNumChannels();
-    auto layout = plugin->getBusesLayout();
-    layout.getMainInputChannelSet() = layout.getMainOutputChannelSet() =
-        juce::AudioChannelSet::canonicalChannelSet(channels);
-    if (!plugin->setBusesLayout(layout))
+    if (!vornax::host::SetMainChannels(*plugin, channels))
         return Fail("the plug-in does not take " + juce::String(channels) + " channels", kExitFailed);
 
     WavOutput output;
