@@ -132,8 +132,8 @@ private:
             return false;
         double parsed = 0.0;
         if (!ParseNumber(text, parsed) || parsed < low || parsed > high)
-            return Fail(option + " needs a number from " + juce::String(low) + " to " + juce::String(high) +
-                        ", not \"" + text + "\"");
+            return Fail(option + " needs a number from " + juce::String(static_cast<juce::int64>(low)) + " to " +
+                        juce::String(static_cast<juce::int64>(high)) + ", not \"" + text + "\"");
         value = parsed;
         return true;
     }
