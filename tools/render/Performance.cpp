@@ -79,7 +79,7 @@ private:
         double from = 0.0, to = 0.0;
         int index = -1;
         juce::String values;
-        if (!ReadSpan(time, from, to) || !CheckPosition(to) || !ReadTarget(assignment, index, values))
+        if (!ReadSpan(time, from, to) || !ReadTarget(assignment, index, values))
             return false;
         if (!values.contains(".."))
             return Fail("ramp needs two values: Name=first..last");
@@ -92,7 +92,8 @@ private:
         {
             const double t = from + (to - from) * k / steps;
             const float v = first + (last - first) * static_cast<float>(k) / static_cast<float>(steps);
-            performance.changes.push_back({ToSamples(t), index, v, false});
+            if (ToSamples(t) < length) // a ramp may end with the input
+                performance.changes.push_back({ToSamples(t), index, v, false});
         }
         timeline.push_back({from, "    " + Span(from, to) + "  " + assignment});
         return true;
