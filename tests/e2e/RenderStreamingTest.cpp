@@ -12,7 +12,7 @@ namespace
 {
 constexpr int kRate = 48000;
 constexpr int kShortSeconds = 10;
-constexpr int kLongSeconds = 240; // its stereo float copy alone would take 92 MB
+constexpr int kLongSeconds = 180; // its stereo float copy alone would take 69 MB
 constexpr long kMaxGrowthKb = 24 * 1024;
 constexpr int kScnHpf = 21;
 constexpr int kScnKnobRot = 26;

@@ -49,11 +49,9 @@ inline ToolResult RunTool(const juce::String& tool, const juce::StringArray& arg
                                      0644);
     posix_spawn_file_actions_addopen(&actions, 2, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
-    const auto previous = juce::File::getCurrentWorkingDirectory();
-    dir.setAsCurrentWorkingDirectory();
+    posix_spawn_file_actions_addchdir_np(&actions, dir.getFullPathName().toRawUTF8());
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    previous.setAsCurrentWorkingDirectory();
     posix_spawn_file_actions_destroy(&actions);
 
     ToolResult result;
