@@ -33,6 +33,8 @@ namespace
 {
 constexpr int kMaxBlock = 65536;
 constexpr double kMaxRate = 1000000.0;
+constexpr double kMaxBpm = 100000.0;
+constexpr double kPpqLimit = 1.0e9;
 
 class Parser
 {
@@ -84,9 +86,9 @@ private:
         if (arg == "--rate")
             return Number(arg, a.rate, 1.0, kMaxRate);
         if (arg == "--bpm")
-            return Number(arg, a.options.bpm, 1.0, 100000.0);
+            return Number(arg, a.options.bpm, 1.0, kMaxBpm);
         if (arg == "--ppq")
-            return Number(arg, a.options.startPpq, -1.0e9, 1.0e9);
+            return Number(arg, a.options.startPpq, -kPpqLimit, kPpqLimit);
         if (arg == "--block")
             return Count(arg, a.options.blockSize);
         if (arg == "--seed")
