@@ -111,7 +111,15 @@ float PluginProcessor::GetParameterValueForText(int index, const juce::String& t
         element.GetParamType() == PARAM_TYPE_BUTTON || element.GetParamType() == PARAM_TYPE_BUTTON_UNSAVED;
     if (isButton)
         return trimmed.equalsIgnoreCase("ON") ? 1.0f : 0.0f;
-    return juce::jlimit(0.0f, 1.0f, trimmed.upToFirstOccurrenceOf("%", false, false).getFloatValue() / 100.0f);
+    // The smallest value that shows at least the percent typed, so a text shown by the host reads
+    // back as itself: 75% of 0..255 is 191.25, and 191 would show "74%".
+    const double percent = juce::jlimit(0.0, 100.0, trimmed.upToFirstOccurrenceOf("%", false, false).getDoubleValue());
+    const int min = element.GetMinParamInt();
+    const int max = element.GetMaxParamInt();
+    int v = min + static_cast<int>(std::floor(percent / 100.0 * (max - min)));
+    while (v < max && element.GetParamTextFor(v).getIntValue() < static_cast<int>(percent))
+        ++v;
+    return element.ConvertIntToHostScaling(v);
 }
 
 // ---------------------------------------------------------------------------------------------

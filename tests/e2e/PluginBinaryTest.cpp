@@ -187,9 +187,9 @@ TEST_P(PluginBinary, UnsupportedRatePassesAudioThrough)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, PluginBinary, ::testing::ValuesIn(kFormats),
-                         [](const auto& info)
+                         [](const auto& format)
                          {
-                             return std::string(info.param.name);
+                             return std::string(format.param.name);
                          });
 
 TEST(PluginBinaryVst3, TextsAndTail)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 class ParamModel : public ::testing::Test
@@ -122,6 +124,31 @@ TEST_F(ParamModel, TextsOfValues)
         EXPECT_EQ(p.getCurrentValueAsText(), c.text);
         EXPECT_EQ(processor.getParameterText(c.index), c.text);
     }
+}
+
+TEST_F(ParamModel, EveryShownTextReadsBackAsTheSmallestValueShowingIt)
+{
+    constexpr int kBpmStride = 97; // InternalBpm has 96,000 values: a sample of them
+    for (int i = 0; i < HOST_PARAM_NONE; ++i)
+    {
+        const auto& element = model.GetHostParamElement(static_cast<HostParamIndex_t>(i));
+        auto& p = Param(i);
+        const int min = element.GetMinParamInt();
+        const int max = element.GetMaxParamInt();
+        const int stride = i == HOST_PARAM_INTERNAL_BPM ? kBpmStride : 1;
+        for (int v = min; v <= max; v = v == max ? max + 1 : std::min(max, v + stride))
+        {
+            const auto text = p.getText(element.ConvertIntToHostScaling(v), 64);
+            const float read = p.getValueForText(text);
+            EXPECT_EQ(p.getText(read, 64), text) << i << " " << v;
+            EXPECT_LE(element.ConvertHostToIntScaling(read), v) << i << " " << v;
+        }
+    }
+    // 75% of 0..255 is 191.25: 191 shows 74%, so the text means 192.
+    EXPECT_EQ(model.GetHostParamElement(HOST_PARAM_SCN_KNOB_ROT)
+                  .ConvertHostToIntScaling(Param(HOST_PARAM_SCN_KNOB_ROT).getValueForText("75%")),
+              192);
+    EXPECT_EQ(Param(HOST_PARAM_SCN_HPF).getValueForText("on"), 1.0f);
 }
 
 TEST_F(ParamModel, ValuesOutsideTheRangeAreIgnored)

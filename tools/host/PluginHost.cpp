@@ -4,8 +4,6 @@ namespace vornax::host
 {
 namespace
 {
-constexpr int kWavBitsPerSample = 24;
-
 juce::String FindLv2Uri(juce::LV2PluginFormat& format, const juce::File& bundle)
 {
     const auto manifest = bundle.getChildFile("manifest.ttl").loadFileAsString();
@@ -16,6 +14,32 @@ juce::String FindLv2Uri(juce::LV2PluginFormat& format, const juce::File& bundle)
             return uri;
     return {};
 }
+
+/** The input and output of an in-place render of one buffer. */
+class BufferIo : public RenderIo
+{
+public:
+    explicit BufferIo(juce::AudioBuffer<float>& a) : audio(a) {}
+
+    juce::int64 GetLength() const override { return audio.getNumSamples(); }
+
+    bool Read(juce::AudioBuffer<float>& block, juce::int64 position, int n) override
+    {
+        for (int c = 0; c < block.getNumChannels(); ++c)
+            block.copyFrom(c, 0, audio, std::min(c, audio.getNumChannels() - 1), static_cast<int>(position), n);
+        return true;
+    }
+
+    bool Write(const juce::AudioBuffer<float>& block, juce::int64 position, int n) override
+    {
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+            audio.copyFrom(c, static_cast<int>(position), block, std::min(c, block.getNumChannels() - 1), 0, n);
+        return true;
+    }
+
+private:
+    juce::AudioBuffer<float>& audio;
+};
 } // namespace
 
 std::unique_ptr<juce::AudioPluginInstance> LoadPlugin(const juce::File& bundle, double sampleRate, int blockSize,
@@ -23,6 +47,12 @@ std::unique_ptr<juce::AudioPluginInstance> LoadPlugin(const juce::File& bundle, 
 {
     juce::OwnedArray<juce::PluginDescription> found;
     std::unique_ptr<juce::AudioPluginFormat> format;
+
+    if (!bundle.exists())
+    {
+        error = "no plug-in bundle at " + bundle.getFullPathName();
+        return nullptr;
+    }
 
     if (bundle.hasFileExtension(".vst3"))
     {
@@ -51,6 +81,14 @@ std::unique_ptr<juce::AudioPluginInstance> LoadPlugin(const juce::File& bundle, 
     return format->createInstanceFromDescription(*found[0], sampleRate, blockSize, error);
 }
 
+bool SetMainChannels(juce::AudioProcessor& plugin, int channels)
+{
+    auto layout = plugin.getBusesLayout();
+    layout.getMainInputChannelSet() = layout.getMainOutputChannelSet() =
+        juce::AudioChannelSet::canonicalChannelSet(channels);
+    return plugin.setBusesLayout(layout);
+}
+
 int FindParameter(juce::AudioProcessor& plugin, const juce::String& name)
 {
     const auto& params = plugin.getParameters();
@@ -73,8 +111,7 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> TransportPlayHead::getPosition
     return info;
 }
 
-void Render(juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& audio, const RenderOptions& options,
-            std::vector<int>* blockSizes)
+bool Render(juce::AudioPluginInstance& plugin, RenderIo& io, const RenderOptions& options, std::vector<int>* blockSizes)
 {
     TransportPlayHead head;
     head.bpm = options.bpm;
@@ -84,74 +121,57 @@ void Render(juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& audio, 
     plugin.setPlayHead(options.withPlayHead ? &head : nullptr);
 
     const int channels = std::max(plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
-    const int total = audio.getNumSamples();
+    const juce::int64 total = io.GetLength();
     const int largest = options.maxBlock > 0 ? options.maxBlock : options.blockSize;
     juce::AudioBuffer<float> block(channels, largest);
     juce::MidiBuffer midi;
     juce::Random random(options.seed);
     auto& params = plugin.getParameters();
     size_t nextChange = 0;
+    bool completed = true;
 
-    for (int pos = 0; pos < total;)
+    for (juce::int64 pos = 0; pos < total;)
     {
         int n = options.maxBlock > 0 ? options.minBlock + random.nextInt(options.maxBlock - options.minBlock + 1)
                                      : options.blockSize;
-        n = std::min(n, total - pos);
+        n = static_cast<int>(std::min<juce::int64>(n, total - pos));
 
+        bool settle = false;
         while (nextChange < options.changes.size() && options.changes[nextChange].samplePosition <= pos)
         {
             const auto& change = options.changes[nextChange++];
             if (auto* p = params[change.parameterIndex])
                 p->setValue(change.value);
+            settle = settle || change.settle;
         }
 
         block.setSize(channels, n, false, false, true);
-        for (int c = 0; c < channels; ++c)
-            block.copyFrom(c, 0, audio, std::min(c, audio.getNumChannels() - 1), pos, n);
+        if (!io.Read(block, pos, n))
+        {
+            completed = false;
+            break;
+        }
         head.samplePosition = pos;
         plugin.processBlock(block, midi);
-        for (int c = 0; c < audio.getNumChannels(); ++c)
-            audio.copyFrom(c, pos, block, std::min(c, channels - 1), 0, n);
+        if (!io.Write(block, pos, n))
+        {
+            completed = false;
+            break;
+        }
         if (blockSizes != nullptr)
             blockSizes->push_back(n);
+        if (settle && options.settleMs > 0)
+            juce::Thread::sleep(options.settleMs);
         pos += n;
     }
     plugin.setPlayHead(nullptr);
+    return completed;
 }
 
-bool ReadWav(const juce::File& file, juce::AudioBuffer<float>& audio, double& sampleRate, juce::String& error)
+void Render(juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& audio, const RenderOptions& options,
+            std::vector<int>* blockSizes)
 {
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(file.createInputStream().release(), true));
-    if (reader == nullptr)
-    {
-        error = "cannot read WAV file " + file.getFullPathName();
-        return false;
-    }
-    audio.setSize(static_cast<int>(reader->numChannels), static_cast<int>(reader->lengthInSamples));
-    reader->read(&audio, 0, audio.getNumSamples(), 0, true, true);
-    sampleRate = reader->sampleRate;
-    return true;
-}
-
-bool WriteWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, juce::String& error)
-{
-    file.deleteFile();
-    auto stream = file.createOutputStream();
-    if (stream == nullptr)
-    {
-        error = "cannot write " + file.getFullPathName();
-        return false;
-    }
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
-        stream.get(), sampleRate, static_cast<unsigned int>(audio.getNumChannels()), kWavBitsPerSample, {}, 0));
-    if (writer == nullptr)
-    {
-        error = "cannot create a WAV writer for " + file.getFullPathName();
-        return false;
-    }
-    stream.release();
-    return writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
+    BufferIo io(audio);
+    Render(plugin, io, options, blockSizes);
 }
 } // namespace vornax::host

@@ -1,110 +1,50 @@
-// vornax_render: renders a WAV file through a built VST3 or LV2 plug-in with JUCE's hosting.
+// vornax_render: renders a WAV file through a built VST3 or LV2 plug-in with JUCE's hosting,
+// streaming it block by block, optionally playing a performance script of timed changes.
 
-#include "PluginHost.h"
+#include "Arguments.h"
+#include "DelayProbe.h"
+#include "NumberText.h"
+#include "ParameterValues.h"
+#include "Performance.h"
+#include "StreamIo.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <csignal>
 #include <iostream>
+#include <optional>
 
 namespace
 {
-constexpr const char* kUsage = R"(usage: vornax_render --plugin <bundle.vst3|bundle.lv2> [options]
-  --in <file.wav>          input audio (required unless --list)
-  --out <file.wav>         output audio (required unless --list)
-  --rate <Hz>              host sample rate (default: the input file's rate)
-  --block <n>              fixed block size (default 512)
-  --random-blocks <a:b>    random block sizes between a and b
-  --seed <n>               seed of the random block sizes (default 1)
-  --bpm <bpm>              play-head tempo (default 120)
-  --ppq <beats>            play-head start position in quarter notes (default 0)
-  --stopped                the transport stands (default: playing)
-  --no-playhead            give the plug-in no play head
-  --set <Name=value>       set a parameter (host value 0..1) before the run
-  --at <sample:Name=value> set a parameter at a sample position
-  --list                   print the plug-in's name and parameters with their texts
-)";
+using namespace vornax::render;
 
-struct Arguments
-{
-    juce::String plugin, in, out;
-    double rate = 0.0;
-    bool list = false;
-    vornax::host::RenderOptions options;
-    juce::StringArray sets;
-    juce::StringArray ats;
-};
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitUnchanged = 3;
+constexpr int kExitInterrupted = 130;
+constexpr double kListRate = 48000.0;
+/** Longer than the plug-in's message thread takes to act on a change (a release ends 4 ms after
+    it, and requests from the audio side are looked at every 5 ms). */
+constexpr int kSettleMs = 25;
 
-bool Fail(const juce::String& message)
+std::atomic<bool> interrupted{false};
+
+void OnSignal(int) { interrupted.store(true); }
+
+int Fail(const juce::String& message, int status)
 {
     std::cerr << "vornax_render: " << message << "\n";
+    return status;
+}
+
+bool Refuse(juce::String& error, const juce::String& message)
+{
+    error = message;
     return false;
 }
 
-bool Parse(int argc, char** argv, Arguments& a)
-{
-    for (int i = 1; i < argc; ++i)
-    {
-        const juce::String arg(argv[i]);
-        auto next = [&]() -> juce::String
-        {
-            return i + 1 < argc ? juce::String(argv[++i]) : juce::String();
-        };
-        if (arg == "--plugin")
-            a.plugin = next();
-        else if (arg == "--in")
-            a.in = next();
-        else if (arg == "--out")
-            a.out = next();
-        else if (arg == "--rate")
-            a.rate = next().getDoubleValue();
-        else if (arg == "--block")
-            a.options.blockSize = next().getIntValue();
-        else if (arg == "--random-blocks")
-        {
-            const auto range = next();
-            a.options.minBlock = range.upToFirstOccurrenceOf(":", false, false).getIntValue();
-            a.options.maxBlock = range.fromFirstOccurrenceOf(":", false, false).getIntValue();
-        }
-        else if (arg == "--seed")
-            a.options.seed = next().getLargeIntValue();
-        else if (arg == "--bpm")
-            a.options.bpm = next().getDoubleValue();
-        else if (arg == "--ppq")
-            a.options.startPpq = next().getDoubleValue();
-        else if (arg == "--stopped")
-            a.options.playing = false;
-        else if (arg == "--no-playhead")
-            a.options.withPlayHead = false;
-        else if (arg == "--set")
-            a.sets.add(next());
-        else if (arg == "--at")
-            a.ats.add(next());
-        else if (arg == "--list")
-            a.list = true;
-        else
-            return Fail("unknown argument " + arg + "\n" + kUsage);
-    }
-    if (a.plugin.isEmpty() || (!a.list && (a.in.isEmpty() || a.out.isEmpty())))
-        return Fail(juce::String("missing arguments\n") + kUsage);
-    if (a.options.maxBlock > 0 && (a.options.minBlock < 1 || a.options.minBlock > a.options.maxBlock))
-        return Fail("--random-blocks needs 1 <= a <= b");
-    if (a.options.maxBlock == 0 && a.options.blockSize < 1)
-        return Fail("--block needs a positive size");
-    return true;
-}
-
-bool ParseChange(juce::AudioProcessor& plugin, const juce::String& assignment, juce::int64 position,
-                 vornax::host::ParameterChange& change)
-{
-    const auto name = assignment.upToFirstOccurrenceOf("=", false, false).trim();
-    const auto value = assignment.fromFirstOccurrenceOf("=", false, false).trim();
-    change.parameterIndex = vornax::host::FindParameter(plugin, name);
-    change.samplePosition = position;
-    change.value = value.getFloatValue();
-    if (change.parameterIndex < 0)
-        return Fail("no parameter named " + name);
-    if (value.isEmpty() || change.value < 0.0f || change.value > 1.0f)
-        return Fail("value of " + name + " must be between 0 and 1");
-    return true;
-}
+juce::File Resolve(const juce::String& path) { return juce::File::getCurrentWorkingDirectory().getChildFile(path); }
 
 void List(juce::AudioPluginInstance& plugin)
 {
@@ -121,59 +61,135 @@ void List(juce::AudioPluginInstance& plugin)
     }
 }
 
-int Run(Arguments& a)
+/** "Name=value" as a change at position; false with error filled. */
+bool ResolveChange(juce::AudioProcessor& plugin, const juce::String& assignment, juce::int64 position,
+                   vornax::host::ParameterChange& change, juce::String& error)
 {
-    juce::AudioBuffer<float> audio;
-    double fileRate = 48000.0;
-    juce::String error;
-    if (!a.list &&
-        !vornax::host::ReadWav(juce::File::getCurrentWorkingDirectory().getChildFile(a.in), audio, fileRate, error))
-        return Fail(error), 1;
+    juce::String name, value;
+    if (!SplitAssignment(assignment, name, value))
+        return Refuse(error, "\"" + assignment + "\" is not Name=value");
+    change.parameterIndex = ResolveParameter(plugin, name, error);
+    change.samplePosition = position;
+    change.settle = true;
+    return change.parameterIndex >= 0 &&
+           ResolveValue(*plugin.getParameters()[change.parameterIndex], value, change.value, error);
+}
 
-    a.options.sampleRate = a.rate > 0.0 ? a.rate : fileRate;
-    const int largest = a.options.maxBlock > 0 ? a.options.maxBlock : a.options.blockSize;
-    auto plugin = vornax::host::LoadPlugin(juce::File::getCurrentWorkingDirectory().getChildFile(a.plugin),
-                                           a.options.sampleRate, largest, error);
-    if (plugin == nullptr)
-        return Fail(error), 1;
-
-    if (a.list)
-        return List(*plugin), 0;
-
+/** The --set, --at and --script changes; false with error filled. */
+bool CollectChanges(Arguments& a, juce::AudioPluginInstance& plugin, juce::int64 length, Performance& performance,
+                    juce::String& error)
+{
     for (const auto& s : a.sets)
     {
         vornax::host::ParameterChange change;
-        if (!ParseChange(*plugin, s, 0, change))
-            return 1;
-        plugin->getParameters()[change.parameterIndex]->setValue(change.value);
+        if (!ResolveChange(plugin, s, 0, change, error))
+            return false;
+        plugin.getParameters()[change.parameterIndex]->setValue(change.value);
     }
+    if (a.script.isNotEmpty() &&
+        !ReadPerformance(Resolve(a.script), plugin, a.options.sampleRate, length, performance, error))
+        return false;
+    a.options.changes = performance.changes;
     for (const auto& s : a.ats)
     {
         vornax::host::ParameterChange change;
-        if (!ParseChange(*plugin, s.fromFirstOccurrenceOf(":", false, false),
-                         s.upToFirstOccurrenceOf(":", false, false).getLargeIntValue(), change))
-            return 1;
+        juce::int64 position = 0;
+        if (!s.containsChar(':') || !ParseInteger(s.upToFirstOccurrenceOf(":", false, false), position) || position < 0)
+            return Refuse(error, "--at needs sample:Name=value, not \"" + s + "\"");
+        if (position >= length)
+            return Refuse(error, "--at position " + juce::String(position) + " lies beyond the input (" +
+                                     juce::String(length) + " samples)");
+        if (!ResolveChange(plugin, s.fromFirstOccurrenceOf(":", false, false), position, change, error))
+            return false;
         a.options.changes.push_back(change);
     }
-    std::sort(a.options.changes.begin(), a.options.changes.end(),
-              [](const auto& x, const auto& y)
-              {
-                  return x.samplePosition < y.samplePosition;
-              });
+    std::stable_sort(a.options.changes.begin(), a.options.changes.end(),
+                     [](const auto& x, const auto& y)
+                     {
+                         return x.samplePosition < y.samplePosition;
+                     });
+    return true;
+}
 
-    const int channels = audio.getNumChannels() == 1 ? 1 : 2;
-    auto layout = plugin->getBusesLayout();
-    layout.getMainInputChannelSet() = layout.getMainOutputChannelSet() =
-        juce::AudioChannelSet::canonicalChannelSet(channels);
-    plugin->setBusesLayout(layout);
+void PrintTimeline(const juce::String& script, const Performance& performance)
+{
+    std::cout << "performance " << script << ":\n";
+    for (const auto& line : performance.timeline)
+        std::cout << line << "\n";
+}
+
+/** Prints each span's difference; returns whether every span sounds as it should. */
+bool ReportSpans(const Performance& performance, const SpanCheck& check)
+{
+    bool allExpected = true;
+    for (size_t i = 0; i < performance.spans.size(); ++i)
+    {
+        const double db = check.DifferenceDb(i);
+        const bool expected = check.AsExpected(i);
+        allExpected = allExpected && expected;
+        const char* verdict = performance.spans[i].dry ? (expected ? "  dry        " : "  NOT DRY    ")
+                                                       : (expected ? "  changed    " : "  UNCHANGED  ");
+        std::cout << verdict
+                  << (std::isfinite(db) ? juce::String(db, 1) + " dB" : juce::String(db > 0 ? "+inf dB" : "-inf dB"))
+                         .paddedLeft(' ', 9)
+                  << "  " << performance.spans[i].what << "\n";
+    }
+    return allExpected;
+}
+
+int Run(Arguments& a)
+{
+    juce::String error;
+    WavInput input;
+    if (!a.list && !input.Open(Resolve(a.in), error))
+        return Fail(error, kExitFailed);
+
+    a.options.sampleRate = a.rate > 0.0 ? a.rate : (a.list ? kListRate : input.GetSampleRate());
+    a.options.settleMs = kSettleMs;
+    const int largest = a.options.maxBlock > 0 ? a.options.maxBlock : a.options.blockSize;
+    auto plugin = vornax::host::LoadPlugin(Resolve(a.plugin), a.options.sampleRate, largest, error);
+    if (plugin == nullptr)
+        return Fail("the plug-in does not load: " + error, kExitFailed);
+    if (a.list)
+        return List(*plugin), 0;
+
+    Performance performance;
+    if (!CollectChanges(a, *plugin, input.GetLength(), performance, error))
+        return Fail(error, kExitUsage);
+
+    const int channels = input.GetNumChannels();
+    if (!vornax::host::SetMainChannels(*plugin, channels))
+        return Fail("the plug-in does not take " + juce::String(channels) + " channels", kExitFailed);
+
+    WavOutput output;
+    if (!output.Open(Resolve(a.out), a.options.sampleRate, channels, error))
+        return Fail(error, kExitFailed);
+
+    if (a.script.isNotEmpty())
+        PrintTimeline(a.script, performance);
     plugin->prepareToPlay(a.options.sampleRate, largest);
-    vornax::host::Render(*plugin, audio, a.options);
+    std::optional<SpanCheck> check;
+    if (!performance.spans.empty())
+    {
+        const int measured = MeasureDelay(Resolve(a.plugin), a.options.sampleRate, largest, channels);
+        check.emplace(performance.spans, measured >= 0 ? measured : plugin->getLatencySamples(), channels, largest);
+    }
+    Progress progress(input.GetLength(), a.options.sampleRate);
+    StreamIo io(input, output, progress, check ? &*check : nullptr, channels, largest, interrupted);
+    const bool rendered = vornax::host::Render(*plugin, io, a.options);
+    progress.Finish();
     plugin->releaseResources();
+    if (!rendered)
+        return Fail(io.GetFailure() + ", nothing written", interrupted.load() ? kExitInterrupted : kExitFailed);
+    if (!output.Commit(error))
+        return Fail(error, kExitFailed);
 
-    if (!vornax::host::WriteWav(juce::File::getCurrentWorkingDirectory().getChildFile(a.out), audio,
-                                a.options.sampleRate, error))
-        return Fail(error), 1;
-    std::cout << "wrote " << juce::File::getCurrentWorkingDirectory().getChildFile(a.out).getFullPathName() << "\n";
+    if (check)
+        std::cout << "difference of the output from the input, by span:\n";
+    const bool allExpected = !check || ReportSpans(performance, *check);
+    std::cout << "wrote " << Resolve(a.out).getFullPathName() << "\n";
+    if (a.check && !allExpected)
+        return Fail("a span does not sound as the script says (UNCHANGED or NOT DRY above)", kExitUnchanged);
     return 0;
 }
 } // namespace
@@ -182,7 +198,14 @@ int main(int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     Arguments a;
-    if (!Parse(argc, argv, a))
-        return 2;
+    juce::String error;
+    if (!ParseArguments(argc, argv, a, error))
+        return Fail(error, kExitUsage);
+    if (a.help)
+        return std::cout << kUsage, 0;
+    if (a.check && a.script.isEmpty())
+        return Fail("--check needs --script", kExitUsage);
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
     return Run(a);
 }

@@ -1,0 +1,79 @@
+#pragma once
+
+// Runs one of the project's command-line tools as a child process and reports what it did: exit
+// status, its standard output and error, and its peak resident memory.
+
+#include <juce_core/juce_core.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace vornax::test
+{
+struct ToolResult
+{
+    int status = -1; // the exit status, or 128 + the signal that ended it
+    juce::String out;
+    juce::String err;
+    long maxResidentKb = 0;
+};
+
+/** Runs tool with args in directory dir (its output files are kept elsewhere). While it runs, whileRunning (when given)
+   is called with its process id every few milliseconds until it returns false. */
+inline ToolResult RunTool(const juce::String& tool, const juce::StringArray& args, const juce::File& dir,
+                          const std::function<bool(pid_t)>& whileRunning = {})
+{
+    const auto temp = juce::File::getSpecialLocation(juce::File::tempDirectory);
+    const auto outFile = temp.getNonexistentChildFile("vornax-tool-stdout", ".txt");
+    const auto errFile = temp.getNonexistentChildFile("vornax-tool-stderr", ".txt");
+    std::vector<std::string> storage{tool.toStdString()};
+    for (const auto& a : args)
+        storage.push_back(a.toStdString());
+    std::vector<char*> argv;
+    for (auto& s : storage)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.getFullPathName().toRawUTF8());
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+
+    ToolResult result;
+    if (spawned != 0)
+        return result;
+    if (whileRunning)
+        while (whileRunning(pid))
+        {
+            siginfo_t info{};
+            if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0)
+                break; // it has ended
+            juce::Thread::sleep(5);
+        }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.maxResidentKb = usage.ru_maxrss;
+    result.out = outFile.loadFileAsString();
+    result.err = errFile.loadFileAsString();
+    outFile.deleteFile();
+    errFile.deleteFile();
+    return result;
+}
+} // namespace vornax::test
