@@ -330,8 +330,6 @@ void WidgetCustomAreaTab::labelTextChanged(juce::Label* label)
 
 void WidgetCustomAreaTab::currentTabChanged(int newCurrentTabIndex, const juce::String&)
 {
-    // The bar lays its buttons out again on every change; they keep their places on the page art.
-    PlaceTabButtons();
     if (!quietPageChange)
         for (int i = tabListeners.size(); --i >= 0;)
             if (i < tabListeners.size())
@@ -375,6 +373,8 @@ void WidgetCustomAreaTab::paint(juce::Graphics& g)
 
 void WidgetCustomAreaTab::resized()
 {
+    // The framework lays the bar out again on every page change, then calls this: the tab
+    // buttons keep their places on the page art.
     juce::TabbedComponent::resized();
     PlaceTabButtons();
 }
