@@ -113,15 +113,13 @@ void WidgetBlinkDigits::SetDecimalPoint(DecimalPointIndex_t pointFlags)
 void WidgetBlinkDigits::AddListener(Listener* listener)
 {
     if (listener != nullptr)
-        listeners.addIfNotAlreadyThere(listener);
+        listeners.add(listener);
 }
 
 template <typename Call> void WidgetBlinkDigits::NotifyListeners(Call&& call)
 {
-    // Last registered first; a listener may remove others during the call.
-    for (int i = listeners.size(); --i >= 0;)
-        if (i < listeners.size())
-            call(*listeners.getUnchecked(i));
+    // juce::ListenerList calls the last registered first and copes with removals during the call.
+    listeners.call(call);
 }
 
 void WidgetBlinkDigits::mouseDown(const juce::MouseEvent&)

@@ -77,5 +77,5 @@ private:
     int digitWidth = 0;
     int decimalPoint = DECIMAL_POINT_NONE;
     int dragAccumulator = 0;
-    juce::Array<Listener*> listeners;
+    juce::ListenerList<Listener> listeners;
 };

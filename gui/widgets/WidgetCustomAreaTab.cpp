@@ -275,10 +275,10 @@ WidgetRadioButton* WidgetCustomAreaTab::GetReleaseCustomBtn(int releaseFx, int i
 void WidgetCustomAreaTab::AddListener(Listener* listener)
 {
     if (listener != nullptr)
-        tabListeners.addIfNotAlreadyThere(listener);
+        tabListeners.add(listener);
 }
 
-void WidgetCustomAreaTab::RemoveListener(Listener* listener) { tabListeners.removeFirstMatchingValue(listener); }
+void WidgetCustomAreaTab::RemoveListener(Listener* listener) { tabListeners.remove(listener); }
 
 void WidgetCustomAreaTab::WriteChoice(InternalParamIndex_t parameter, int value, const juce::String& popup)
 {
@@ -331,9 +331,11 @@ void WidgetCustomAreaTab::labelTextChanged(juce::Label* label)
 void WidgetCustomAreaTab::currentTabChanged(int newCurrentTabIndex, const juce::String&)
 {
     if (!quietPageChange)
-        for (int i = tabListeners.size(); --i >= 0;)
-            if (i < tabListeners.size())
-                tabListeners.getUnchecked(i)->TabPageChanged(newCurrentTabIndex);
+        tabListeners.call(
+            [newCurrentTabIndex](Listener& l)
+            {
+                l.TabPageChanged(newCurrentTabIndex);
+            });
     repaint();
 }
 

@@ -106,6 +106,6 @@ private:
     std::array<std::array<std::unique_ptr<WidgetRadioButton>, kSceneTypes>, kSceneFx> sceneTypeButtons;
     std::array<std::array<std::unique_ptr<WidgetRadioButton>, kReleaseLengths>, kReleaseFx> releaseButtons;
     std::unordered_map<const WidgetGateButton*, InternalParamIndex_t> buttonParameters;
-    juce::Array<Listener*> tabListeners;
+    juce::ListenerList<Listener> tabListeners;
     bool quietPageChange = false;
 };

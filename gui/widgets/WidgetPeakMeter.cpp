@@ -47,7 +47,7 @@ void WidgetPeakMeter::SetCurrentLevel(int level)
 void WidgetPeakMeter::AddListener(Listener* listener)
 {
     if (listener != nullptr)
-        listeners.addIfNotAlreadyThere(listener);
+        listeners.add(listener);
 }
 
 void WidgetPeakMeter::timerCallback(int timerId)
@@ -60,9 +60,11 @@ void WidgetPeakMeter::timerCallback(int timerId)
         stopTimer(PEAK_METER_TIMER_DROP);
     }
     const int level = currentLevel;
-    for (int i = listeners.size(); --i >= 0;)
-        if (i < listeners.size())
-            listeners.getUnchecked(i)->PeakMeterAutoDropped(this, level);
+    listeners.call(
+        [this, level](Listener& l)
+        {
+            l.PeakMeterAutoDropped(this, level);
+        });
     repaint();
 }
 

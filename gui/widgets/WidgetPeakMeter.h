@@ -47,5 +47,5 @@ public:
 private:
     std::array<juce::Image, kMaxLevel + 1> levelImages;
     int currentLevel = 0;
-    juce::Array<Listener*> listeners;
+    juce::ListenerList<Listener> listeners;
 };
