@@ -112,6 +112,12 @@ TEST(WidgetBlinkDigits, TextFillsTheDigitsFromTheRight)
     EXPECT_EQ(LitOf(digits, 2), Expected('3'));
     digits.SetDisplayText("7", D::Digit_t(5));
     EXPECT_EQ(LitOf(digits, 1), Expected('E')) << "an unknown digit changes nothing";
+    for (const auto& [nudge, shown] : std::vector<std::pair<const char*, std::string>>{
+             {"-99", "g" + Expected('9') + Expected('9')}, {"-5", "g" + Expected('5')}, {"0", Expected('0')}})
+    {
+        digits.SetDisplayText(nudge, D::DIGIT_ALL);
+        EXPECT_EQ(LitOf(digits, 0) + LitOf(digits, 1) + LitOf(digits, 2), shown) << "nudge " << nudge;
+    }
     digits.SetDisplayText("", D::DIGIT_THIRD);
     EXPECT_EQ(LitOf(digits, 2), "") << "an empty text darkens the digit";
 }
