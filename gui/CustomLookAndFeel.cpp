@@ -94,11 +94,10 @@ CustomLookAndFeel::CustomLookAndFeel() { SetColourScheme(); }
 
 CustomLookAndFeel::~CustomLookAndFeel()
 {
+    // The framework holds its default look-and-feel by weak reference, so it falls back to its
+    // own once this one is gone (also at shutdown, when the desktop may already be deleted).
     auto* self = this;
     instance.compare_exchange_strong(self, nullptr);
-    // A component still pointing at the default look-and-feel must not keep a dangling one.
-    if (&juce::LookAndFeel::getDefaultLookAndFeel() == this)
-        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
 }
 
 void CustomLookAndFeel::SetColourScheme()
