@@ -196,6 +196,15 @@ TEST(WidgetBlinkDigits, PaintsDigitsUnlessDarkOrDisabledButAlwaysThePoints)
     digits.setEnabled(true);
     digits.StartBlinkWithBright();
     EXPECT_TRUE(lit(Render(digits), 1, 'g')) << "the bright phase shows the digits";
+
+    auto narrow = MarkerSegments();
+    for (auto& segment : narrow)
+        segment = segment.getClippedImage({0, 0, 15, 29}).createCopy();
+    digits.SetImages(narrow.data(), point, 0);
+    image = Render(digits);
+    EXPECT_EQ(image.getPixelAt(15 + 2 * 6, 0), juce::Colours::white) << "width 0: the segment image's width (15)";
+    EXPECT_EQ(image.getPixelAt(2 * 15 + 2 * 2, 0), juce::Colours::white) << "third digit's c at 30 + 4";
+    EXPECT_NE(image.getPixelAt(2 * 20 + 2 * 2, 0), juce::Colours::white);
 }
 
 TEST(WidgetBlinkDigits, DragReportsTensOfPixelsAndKeepsTheRest)
