@@ -197,7 +197,13 @@ void LookAndFeelDrawing(std::vector<WidgetShot>& shots)
          2.0f});
     Label plain("label", "Label 0xfff8f8f8");
     plain.setSize(140, 20);
-    shots.push_back({"default label", Shoot(plain, {0, 0, 140, 20}), 1.0f});
+    shots.push_back({"default label",
+                     Drawn(140, 20,
+                           [&plain](Graphics& g)
+                           {
+                               plain.paintEntireComponent(g, true);
+                           }),
+                     1.0f});
 }
 
 void SettingsOverlay(std::vector<WidgetShot>& shots)
@@ -222,7 +228,7 @@ void CustomArea(std::vector<WidgetShot>& shots)
     tab.ShowPage(WidgetCustomAreaTab::FX_CUSTOM_SELECT_RHYTHM);
     shots.push_back({"custom area: RHYTHM FX (4 BEAT, KICK 3, SNARE 4, CYMBAL 6)", Shoot(tab, at), 1.0f});
     tab.GetRhythmOverdubLengthBtn(1)->setToggleState(true, dontSendNotification);
-    tab.GetRhythmCustomBtn(2, 0)->SetForcedDown(true);
+    tab.GetRhythmCustomBtn(2, 0)->setState(Button::buttonDown);
     tab.GetRhythmOscEachVolumeSlider(2)->GetSliderBack().setAlpha(1.0f);
     shots.push_back({"RHYTHM FX: 8 BEAT, CLAP 1 pressed, clap level slider shown", Shoot(tab, at), 1.0f});
     tab.GetSceneCustomBtn(0, 1)->setToggleState(true, dontSendNotification);
