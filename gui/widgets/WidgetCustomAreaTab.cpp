@@ -95,11 +95,13 @@ WidgetCustomAreaTab::WidgetCustomAreaTab() : juce::TabbedComponent(juce::TabbedB
     BuildScenePage();
     BuildReleasePage();
 
-    quietPageChange = true;
-    addTab("RHYTHM FX", juce::Colours::transparentBlack, &rhythmPage, false);
-    addTab("SCENE FX", juce::Colours::transparentBlack, &scenePage, false);
-    addTab("RELEASE FX", juce::Colours::transparentBlack, &releasePage, false);
-    quietPageChange = false;
+    {
+        // The first tab added becomes the current page; nobody listens yet.
+        const juce::ScopedValueSetter<bool> quiet(quietPageChange, true);
+        addTab("RHYTHM FX", juce::Colours::transparentBlack, &rhythmPage, false);
+        addTab("SCENE FX", juce::Colours::transparentBlack, &scenePage, false);
+        addTab("RELEASE FX", juce::Colours::transparentBlack, &releasePage, false);
+    }
 
     setName("TabCustomArea");
     setTabBarDepth(kTabBarDepth);
