@@ -45,10 +45,12 @@ public:
         (1 while it blinks, else 0); PARAM_VALUE_NONE for anything else. */
     virtual int GetDisplayedValueOfComp(HostParamIndex_t index) const = 0;
 
+    // Message thread only. An editor without these parts keeps the defaults.
+
     /** Shows (true) or hides the custom area, resizing the editor. */
-    virtual void SetCustomArea(bool show) = 0;
+    virtual void SetCustomArea(bool) {}
 
     /** Shows the custom-area page the model holds (0 rhythm, 1 scene, 2 release) as at open:
         the tab without a page-change callback and the page's skin. */
-    virtual void ShowCustomPage(int page) = 0;
+    virtual void ShowCustomPage(int) {}
 };
