@@ -2,77 +2,38 @@
 // a model of its all-pass chain, the dry and wet laws with their ramps, and the unchanged input at
 // the knob's rest.
 
-#include "EngineHarness.h"
+#include "SceneFxFixture.h"
 #include "scene/SceneFxTypes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <random>
 #include <vector>
 
 using namespace vornax;
-using vornax::test::EngineHarness;
 
 namespace
 {
-constexpr int kFrame = EngineHarness::kFrame;
+constexpr int kFrame = vornax::test::SceneFxFixture::kFrame;
 constexpr double kPi = 3.14159265358979323846;
 
 double X(int k) { return k > 3 ? (k - 3) / 252.0 : 0.0; }
 double JetDry(int k) { return X(k) < 0.25 ? 1.0 - 1.2 * X(k) : 0.7; }
 double PhaserDry(int k) { return X(k) < 0.25 ? 1.0 - 4.0 * X(k) : 0.0; }
 
-class ModFx : public ::testing::Test
-{
-protected:
-    void SetUp() override { engine.SkipSampleLoad(); }
-
-    void Select(int number, int knob)
-    {
-        engine.words[CMD_SCENE_FX] = static_cast<unsigned short>(number);
-        engine.words[CMD_SCN_KNOB_ROT] = static_cast<unsigned short>(knob);
-    }
-    std::vector<float> Run(const std::vector<float>& in)
-    {
-        std::vector<float> out(in.size());
-        float r[kFrame];
-        for (size_t f = 0; f + kFrame <= in.size(); f += kFrame)
-            engine.RunFrame(&in[f], &in[f], &out[f], r);
-        return out;
-    }
-
-    vornax::test::ScopedFlushDenormals ftz;
-    EngineHarness engine;
-};
+using ModFx = vornax::test::SceneFxFixture;
 } // namespace
 
 TEST_F(ModFx, KnobZeroToThreeLeavesTheInputUnchanged)
 {
-    std::mt19937 rng(11);
-    std::uniform_real_distribution<float> u(-0.5f, 0.5f);
     for (int number : {SCENE_FX_MOD_TYPE1, SCENE_FX_MOD_TYPE2})
         for (int knob = 0; knob <= 3; ++knob)
         {
             SCOPED_TRACE(number * 100 + knob);
-            engine.Reset();
-            engine.SkipSampleLoad();
-            Select(number, knob);
-            engine.words[CMD_SCN_KNOB_PUSH] = 200;
-            for (int f = 0; f < 200; ++f)
-            {
-                float inL[kFrame], inR[kFrame], outL[kFrame], outR[kFrame];
-                for (int i = 0; i < kFrame; ++i)
-                {
-                    inL[i] = u(rng);
-                    inR[i] = u(rng);
-                }
-                engine.RunFrame(inL, inR, outL, outR);
-                ASSERT_EQ(std::memcmp(outL, inL, sizeof inL), 0) << f;
-                ASSERT_EQ(std::memcmp(outR, inR, sizeof inR), 0) << f;
-            }
+            Restart();
+            Select(number, knob, 200);
+            ExpectInputUnchanged(200, 11);
         }
 }
 
@@ -162,8 +123,7 @@ TEST_F(ModFx, KnobMovesTheGainsWithinAFrameAndASelectionOverFive)
     for (int number : {SCENE_FX_MOD_TYPE1, SCENE_FX_MOD_TYPE2})
     {
         SCOPED_TRACE(number);
-        engine.Reset();
-        engine.SkipSampleLoad();
+        Restart();
         auto dryLaw = [number](int k)
         {
             return number == SCENE_FX_MOD_TYPE1 ? JetDry(k) : PhaserDry(k);

@@ -2,7 +2,7 @@
 // generator, the band-pass with output feedback, the loudness and level laws and the quarter-beat
 // echo with its mute; the level word law; the unchanged dry signal; bounded output.
 
-#include "EngineHarness.h"
+#include "SceneFxFixture.h"
 #include "scene/NoiseFxState.h"
 #include "scene/SceneFxTypes.h"
 
@@ -11,17 +11,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 using namespace vornax;
-using vornax::test::EngineHarness;
 
 namespace
 {
-constexpr int kFrame = EngineHarness::kFrame;
+constexpr int kFrame = vornax::test::SceneFxFixture::kFrame;
 constexpr double kPi = 3.14159265358979323846;
 
 /** The generator as defined: w is the output, then w := w + x and x := x XOR w. */
@@ -162,22 +159,16 @@ private:
     float mute = 0.0f, fade = 0.0f;
 };
 
-class NoiseFx : public ::testing::Test
+class NoiseFx : public vornax::test::SceneFxFixture
 {
 protected:
-    void SetUp() override { engine.SkipSampleLoad(); }
-
     void Select(int number, int knob, int levelWord, int beatMs, int push = 0)
     {
-        engine.words[CMD_SCENE_FX] = static_cast<unsigned short>(number);
-        engine.words[CMD_SCN_KNOB_ROT] = static_cast<unsigned short>(knob);
-        engine.words[CMD_SCN_KNOB_PUSH] = static_cast<unsigned short>(push);
+        SceneFxFixture::Select(number, knob, push);
         engine.words[CMD_SCN_NOISE_VOL] = static_cast<unsigned short>(levelWord);
         engine.words[CMD_BEAT_MS] = static_cast<unsigned short>(beatMs);
     }
 
-    vornax::test::ScopedFlushDenormals ftz;
-    EngineHarness engine;
     float silence[kFrame] = {};
     float outL[kFrame] = {}, outR[kFrame] = {};
 };
@@ -295,27 +286,13 @@ TEST_F(NoiseFx, NothingStaleIsReadAcrossTheRingWrapAt133Bpm)
 
 TEST_F(NoiseFx, KnobZeroToThreeLeavesTheInputUnchanged)
 {
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<float> u(-0.5f, 0.5f);
     for (const Variant& v : {kNoise, kDist})
         for (int knob = 0; knob <= 3; ++knob)
         {
             SCOPED_TRACE(v.number * 100 + knob);
-            engine.Reset();
-            engine.SkipSampleLoad();
+            Restart();
             Select(v.number, knob, 255, 500, 255);
-            for (int f = 0; f < 300; ++f)
-            {
-                float inL[kFrame], inR[kFrame];
-                for (int i = 0; i < kFrame; ++i)
-                {
-                    inL[i] = u(rng);
-                    inR[i] = u(rng);
-                }
-                engine.RunFrame(inL, inR, outL, outR);
-                ASSERT_EQ(std::memcmp(outL, inL, sizeof inL), 0) << f;
-                ASSERT_EQ(std::memcmp(outR, inR, sizeof inR), 0) << f;
-            }
+            ExpectInputUnchanged(300, 7);
         }
 }
 
@@ -325,8 +302,7 @@ TEST_F(NoiseFx, ClippedNoiseStaysWithinItsClipAndBothStayBoundedUnderSweepsAndPu
     // of at most twice the noise at 0.05, the output stays below 0.3 x 1.6 x level x 1.1.
     for (const Variant& v : {kDist, kNoise})
     {
-        engine.Reset();
-        engine.SkipSampleLoad();
+        Restart();
         double largest = 0.0;
         for (int f = 0; f < 4000; ++f)
         {

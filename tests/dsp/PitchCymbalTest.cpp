@@ -3,7 +3,7 @@
 // (level law, loop period, low-pass) and the dry ramp at its start.
 
 #include "AudioChecks.h"
-#include "EngineHarness.h"
+#include "SceneFxFixture.h"
 #include "scene/SceneFxTypes.h"
 
 #include <gtest/gtest.h>
@@ -11,40 +11,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <random>
 #include <vector>
 
 using namespace vornax;
-using vornax::test::EngineHarness;
 using vornax::test::FitSine;
 
 namespace
 {
-constexpr int kFrame = EngineHarness::kFrame;
+constexpr int kFrame = vornax::test::SceneFxFixture::kFrame;
 constexpr double kPi = 3.14159265358979323846;
 
-class PitchCymbal : public ::testing::Test
-{
-protected:
-    void SetUp() override { engine.SkipSampleLoad(); }
-
-    void Select(int number, int knob)
-    {
-        engine.words[CMD_SCENE_FX] = static_cast<unsigned short>(number);
-        engine.words[CMD_SCN_KNOB_ROT] = static_cast<unsigned short>(knob);
-    }
-    std::vector<float> Run(const std::vector<float>& in)
-    {
-        std::vector<float> out(in.size());
-        float r[kFrame];
-        for (size_t f = 0; f + kFrame <= in.size(); f += kFrame)
-            engine.RunFrame(&in[f], &in[f], &out[f], r);
-        return out;
-    }
-
-    vornax::test::ScopedFlushDenormals ftz;
-    EngineHarness engine;
-};
+using PitchCymbal = vornax::test::SceneFxFixture;
 
 std::vector<float> Tone(double f, double amplitude, int frames)
 {
@@ -94,8 +71,7 @@ TEST_F(PitchCymbal, PitchAtTheKnobsRestAndBelowItsShiftLeavesTheToneUnshifted)
          {Case{SCENE_FX_ZIP_TYPE1, 2, 1.0}, Case{SCENE_FX_ZIP_TYPE1, 7, 0.0}, Case{SCENE_FX_ZIP_TYPE2, 7, 0.0}})
     {
         SCOPED_TRACE(c.number * 1000 + c.knob);
-        engine.Reset();
-        engine.SkipSampleLoad();
+        Restart();
         Select(c.number, c.knob);
         const auto in = Tone(1000.0, 0.3, 600);
         const auto out = Run(in);
@@ -165,8 +141,7 @@ TEST_F(PitchCymbal, CymbalLoopFollowsItsLevelLawAndLoopsEvery32768Samples)
                          Case{SCENE_FX_NOISE_TYPE3, 8, 200}, Case{SCENE_FX_NOISE_TYPE4, 130, 20}})
     {
         SCOPED_TRACE(c.number * 1000 + c.knob);
-        engine.Reset();
-        engine.SkipSampleLoad();
+        Restart();
         Select(c.number, c.knob);
         engine.words[CMD_SCN_NOISE_VOL] = static_cast<unsigned short>(c.levelWord);
         const bool ride = c.number == SCENE_FX_NOISE_TYPE3;
@@ -189,21 +164,14 @@ TEST_F(PitchCymbal, CymbalLoopFollowsItsLevelLawAndLoopsEvery32768Samples)
 
 TEST_F(PitchCymbal, CymbalIsSilentAtKnobZeroToSevenAndItsDryStaysAtUnity)
 {
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<float> u(-0.5f, 0.5f);
     for (int number : {SCENE_FX_NOISE_TYPE3, SCENE_FX_NOISE_TYPE4})
         for (int knob = 0; knob <= 7; ++knob)
         {
-            engine.Reset();
-            engine.SkipSampleLoad();
-            Select(number, knob);
+            SCOPED_TRACE(number * 100 + knob);
+            Restart();
+            Select(number, knob, 255);
             engine.words[CMD_SCN_NOISE_VOL] = 255;
-            engine.words[CMD_SCN_KNOB_PUSH] = 255;
-            std::vector<float> in(static_cast<size_t>(100 * kFrame));
-            for (float& s : in)
-                s = u(rng);
-            const auto out = Run(in);
-            ASSERT_EQ(std::memcmp(out.data(), in.data(), in.size() * sizeof(float)), 0) << number << " " << knob;
+            ExpectInputUnchanged(100, 5);
         }
 }
 
