@@ -87,6 +87,22 @@ TEST_F(PitchCymbal, PitchAtTheKnobsRestAndBelowItsShiftLeavesTheToneUnshifted)
     }
 }
 
+TEST_F(PitchCymbal, PitchOffTheKnobsRestHandsTheDryToTheShiftedSignalOverFiveFrames)
+{
+    for (int number : {SCENE_FX_ZIP_TYPE1, SCENE_FX_ZIP_TYPE2})
+    {
+        Restart();
+        Select(number, 4);
+        const PluginDSP& d = engine.Dsp();
+        for (int f = 1; f <= 6; ++f)
+        {
+            Run(std::vector<float>(kFrame, 0.0f));
+            EXPECT_NEAR(d.sceneDryCurve[kFrame - 1], std::max(0.0, 1.0 - f / 5.0), 1e-5) << number << " " << f;
+            EXPECT_NEAR(d.pitchUpDownState.wet.current, std::min(1.0, f / 5.0), 1e-5) << number << " " << f;
+        }
+    }
+}
+
 TEST_F(PitchCymbal, PitchDownAtFullKnobSlowsTheHead)
 {
     Select(SCENE_FX_ZIP_TYPE1, 255);
@@ -97,8 +113,10 @@ TEST_F(PitchCymbal, PitchDownAtFullKnobSlowsTheHead)
 
 namespace
 {
-/** The cymbal loop as defined, on a silent input without push: its output at knob k. */
-std::vector<float> CymbalModel(const std::int16_t* loop, int knob, int levelWord, double factor, int samples)
+/** The cymbal loop as defined, on a silent input: its output at knob k, with the modulation m of
+    every sample (none when empty) pulling the low-pass corner down from 20 kHz. */
+std::vector<float> CymbalModel(const std::int16_t* loop, int knob, int levelWord, double factor, int samples,
+                               const std::vector<float>& m = {})
 {
     const double lo = 0.12589253 * 0.2818383, hi = 1.9952623 * 0.2818383;
     double level = lo;
@@ -113,11 +131,13 @@ std::vector<float> CymbalModel(const std::int16_t* loop, int knob, int levelWord
     const double gain = 2.0 * factor * level;
     const int kk = std::clamp(knob - 4, 0, 251);
     const double target = kk > 3 ? 0.01 + 0.99 * (kk / 251.0) * (kk / 251.0) : 0.0;
-    const double wt = 2.0 * kPi * 20000.0 / 48000.0, w2 = wt * wt, n = 1.0 / (w2 + wt + 4.0);
     double z1 = 0.0, z2 = 0.0;
     std::vector<float> out(static_cast<size_t>(samples));
     for (int i = 0; i < samples; ++i)
     {
+        const double rest = 1.0 - (m.empty() ? 0.0 : m[static_cast<size_t>(i)]);
+        const double corner = 20000.0 - 16000.0 * (1.0 - rest * rest);
+        const double wt = 2.0 * kPi * corner / 48000.0, w2 = wt * wt, n = 1.0 / (w2 + wt + 4.0);
         const double lv = i < kFrame ? target * (i + 1) / kFrame : target;
         const double s = loop[i % 32768] / 32768.0 * lv * gain;
         const double v = s - (2.0 * w2 - 8.0) * n * z1 - (w2 - wt + 4.0) * n * z2;
@@ -160,6 +180,28 @@ TEST_F(PitchCymbal, CymbalLoopFollowsItsLevelLawAndLoopsEvery32768Samples)
         for (size_t i = 40000; i < 40100; ++i)
             EXPECT_NEAR(out[i], out[i - 32768], 1e-6) << i;
     }
+}
+
+TEST_F(PitchCymbal, CymbalLowPassCornerFollowsTheTriangleModulationDownTo4kHz)
+{
+    Select(SCENE_FX_NOISE_TYPE4, 255, 255);
+    engine.words[CMD_SCN_NOISE_VOL] = 255;
+    engine.words[CMD_BEAT_MS] = 200;
+    const int frames = 1200;
+    std::vector<float> out, mod;
+    for (int f = 0; f < frames; ++f)
+    {
+        // A quarter beat is 50 ms: 75 frames.
+        engine.words[CMD_BEAT_TICKS] = static_cast<unsigned short>(f % 75 == 0 ? kBeatTickQuarter : 0u);
+        const auto o = Run(std::vector<float>(kFrame, 0.0f));
+        out.insert(out.end(), o.begin(), o.end());
+        mod.insert(mod.end(), engine.Dsp().sceneModBuf, engine.Dsp().sceneModBuf + kFrame);
+    }
+    EXPECT_GT(*std::max_element(mod.begin(), mod.end()), 0.99f);
+    const auto expected = CymbalModel(engine.Dsp().delayMemory.sampleMemory + kCymbalCrashBodyOffset, 255, 255,
+                                      0.34330839, frames * kFrame, mod);
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_NEAR(out[i], expected[i], 1e-5) << i;
 }
 
 TEST_F(PitchCymbal, CymbalIsSilentAtKnobZeroToSevenAndItsDryStaysAtUnity)
