@@ -39,30 +39,6 @@ void FilterChannel(float (*biquad)[5], float (*feedback)[3], const float* gain, 
     state[3] = y2;
     state[4] = fb;
 }
-/** The band-pass with output feedback on one channel: state x1, x2, y1, y2. */
-void FeedbackBandPassChannel(float (*coefs)[5], const float* gain, float* state, const float* in, float* out)
-{
-    float x1 = state[0], x2 = state[1], y1 = state[2], y2 = state[3];
-    for (int j = 0; j < 2; ++j)
-    {
-        const float* b = coefs[j];
-        const float g = gain[j];
-        for (int i = j * kSetLength; i < (j + 1) * kSetLength; ++i)
-        {
-            const float x = in[i] + g * y1;
-            const float y = b[0] * x + b[1] * x1 + b[2] * x2 - b[3] * y1 - b[4] * y2;
-            x2 = x1;
-            x1 = x;
-            y2 = y1;
-            y1 = y;
-            out[i] = y;
-        }
-    }
-    state[0] = x1;
-    state[1] = x2;
-    state[2] = y1;
-    state[3] = y2;
-}
 } // namespace
 
 void PluginBase::ScnfxIirFilter21Fb11(float (*biquad)[5], float (*feedback)[3], float* gain, float* state, float* inL,
@@ -75,9 +51,18 @@ void PluginBase::ScnfxIirFilter21Fb11(float (*biquad)[5], float (*feedback)[3], 
 void PluginBase::ScnfxFbBpf(float (*coefs)[5], float* gain, float* state, float* inL, float* inR, float* dstL,
                             float* dstR)
 {
+    // The core with a feedback path that passes the last output on unfiltered (fb = y1).
     constexpr int kBandPassStatePerChannel = 4;
-    FeedbackBandPassChannel(coefs, gain, state, inL, dstL);
-    FeedbackBandPassChannel(coefs, gain, state + kBandPassStatePerChannel, inR, dstR);
+    float unfiltered[2][3] = {{1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}};
+    const float* in[2] = {inL, inR};
+    float* dst[2] = {dstL, dstR};
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        float* s = state + ch * kBandPassStatePerChannel;
+        float core[kStatePerChannel] = {s[0], s[1], s[2], s[3], s[2]};
+        FilterChannel(coefs, unfiltered, gain, core, in[ch], dst[ch]);
+        std::copy_n(core, kBandPassStatePerChannel, s);
+    }
 }
 
 void PluginBase::StartSceneFilterEffect(float dryShare)
