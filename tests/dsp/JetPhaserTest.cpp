@@ -147,3 +147,23 @@ TEST_F(ModFx, KnobMovesTheGainsWithinAFrameAndASelectionOverFive)
         EXPECT_EQ(d.sceneKnobSlew, 20);
     }
 }
+
+TEST_F(ModFx, PushModulationShortensTheJetDelayByUpTo50KnobSteps)
+{
+    // Decay shape: c = slew - int(50 m) for each half frame; delay 250 x (c - 3) / 252.
+    Select(SCENE_FX_MOD_TYPE1, 200, 100);
+    const PluginDSP& d = engine.Dsp();
+    float shortest = 250.0f;
+    for (int f = 0; f < 400; ++f)
+    {
+        engine.words[CMD_BEAT_TICKS] = static_cast<unsigned short>(f % 375 == 0 ? kBeatTickHalf : 0u);
+        Run(std::vector<float>(kFrame, 0.1f));
+        for (int j = 0; j < 2; ++j)
+        {
+            const int c = std::clamp(200 - static_cast<int>(50.0f * d.sceneModBuf[16 * j]), 0, 255);
+            ASSERT_FLOAT_EQ(d.jetState.delay[j], 250.0f * static_cast<float>(X(c))) << f << " " << j;
+            shortest = std::min(shortest, d.jetState.delay[j]);
+        }
+    }
+    EXPECT_NEAR(shortest, 250.0 * X(150), 1.0);
+}

@@ -81,26 +81,39 @@ double DryShare(int k)
     return x < 0.25 ? 1.0 - 4.0 * x : 0.0;
 }
 
+/** The band-pass at knob position c: b0 (b2 = -b0, b1 = 0), a1, a2 and the feedback gain. */
+struct Band
+{
+    float b0, a1, a2, gain;
+};
+Band BandAt(const Variant& v, int c)
+{
+    double f = 80.0, q = 0.89215684;
+    float gain = 0.7f;
+    if (c >= 4)
+    {
+        f = 80.0 * std::pow(1.0157079, c - 4);
+        if (c >= 234)
+            q *= std::pow(0.9917689, c - 234);
+        gain = static_cast<float>(v.fbBase + v.fbRise * std::pow((c - 3) / 252.0, 16.0));
+    }
+    const double w1 = std::tan(kPi * f / 48000.0), w2 = std::tan(kPi * f * (0.5 + q) / (q - 0.5) / 48000.0);
+    const double bw = w2 - w1, s = w1 * w2, n = 1.0 / (1.0 + bw + s);
+    return {static_cast<float>(bw * n), static_cast<float>((2.0 * s - 2.0) * n), static_cast<float>((1.0 - bw + s) * n),
+            gain};
+}
+
 /** The whole effect at a constant knob without push, on a silent input: its wet output. */
 class NoiseModel
 {
 public:
     NoiseModel(const Variant& v, int knob, int levelWord, int beatMs) : variant(v), beat(beatMs), ring(2 * 196608, 0.0f)
     {
-        double f = 80.0, q = 0.89215684;
-        gain = 0.7f;
-        if (knob >= 4)
-        {
-            f = 80.0 * std::pow(1.0157079, knob - 4);
-            if (knob >= 234)
-                q *= std::pow(0.9917689, knob - 234);
-            gain = static_cast<float>(v.fbBase + v.fbRise * std::pow((knob - 3) / 252.0, 16.0));
-        }
-        const double w1 = std::tan(kPi * f / 48000.0), w2 = std::tan(kPi * f * (0.5 + q) / (q - 0.5) / 48000.0);
-        const double bw = w2 - w1, s = w1 * w2, n = 1.0 / (1.0 + bw + s);
-        b0 = static_cast<float>(bw * n);
-        a1 = static_cast<float>((2.0 * s - 2.0) * n);
-        a2 = static_cast<float>((1.0 - bw + s) * n);
+        const Band band = BandAt(v, knob);
+        b0 = band.b0;
+        a1 = band.a1;
+        a2 = band.a2;
+        gain = band.gain;
         const double p = DryShare(knob);
         scale = static_cast<float>(Loudness(knob, v.slope) * Level(levelWord, v.factor) * (1.0 - p * p));
     }
@@ -324,4 +337,64 @@ TEST_F(NoiseFx, ClippedNoiseStaysWithinItsClipAndBothStayBoundedUnderSweepsAndPu
             EXPECT_LT(largest, 4.0);
         EXPECT_GT(largest, 0.05);
     }
+}
+
+TEST_F(NoiseFx, PushModulationMovesTheBandUpWithTheEnvelopeAndTheSlewFollowsTheKnob)
+{
+    // Bipolar: c = slew + int(50 m) for each half frame, so the band rises and falls around the knob.
+    // A beat of 200 ms: the half-beat flag every 150 frames.
+    Select(SCENE_FX_NOISE_TYPE2, 120, 128, 200, 120);
+    const PluginDSP& d = engine.Dsp();
+    bool above = false, below = false;
+    for (int f = 0; f < 600; ++f)
+    {
+        engine.words[CMD_SCN_KNOB_ROT] = static_cast<unsigned short>(f < 300 ? 120 : 200);
+        engine.words[CMD_BEAT_TICKS] = static_cast<unsigned short>(f % 150 == 0 ? kBeatTickHalf : 0u);
+        const std::int16_t slewBefore = d.sceneKnobSlew;
+        engine.RunFrame(silence, silence, outL, outR);
+        if (f == 0)
+            continue; // the start takes the knob as it is
+        EXPECT_EQ(d.sceneKnobMoved, d.sceneKnobSlew != slewBefore ? 1 : 0) << f;
+        int slew = slewBefore;
+        for (int j = 0; j < 2; ++j)
+        {
+            // The slew steps once towards the knob before each half.
+            const int knob = engine.words[CMD_SCN_KNOB_ROT];
+            slew += slew < knob ? 1 : (slew > knob ? -1 : 0);
+            const int c = std::clamp(slew + static_cast<int>(50.0f * d.sceneModBuf[16 * j]), 0, 255);
+            const Band band = BandAt(kDist, c);
+            ASSERT_FLOAT_EQ(d.sceneFilterCoefs.biquad[j][0], band.b0) << f << " " << j;
+            ASSERT_FLOAT_EQ(d.sceneFilterCoefs.biquad[j][2], -band.b0) << f << " " << j;
+            ASSERT_FLOAT_EQ(d.sceneFilterCoefs.biquad[j][3], band.a1) << f << " " << j;
+            ASSERT_FLOAT_EQ(d.sceneFilterCoefs.biquad[j][4], band.a2) << f << " " << j;
+            ASSERT_FLOAT_EQ(d.sceneFilterCoefs.gain[j], band.gain) << f << " " << j;
+            above = above || c > slew;
+            below = below || c < slew;
+        }
+    }
+    EXPECT_TRUE(above && below);
+    EXPECT_EQ(d.sceneKnobSlew, 200);
+}
+
+TEST_F(NoiseFx, ATempoChangeFadesTheEchoOutSwitchesItsDelayAndFadesItIn)
+{
+    Select(SCENE_FX_NOISE_TYPE1, 66, 128, 500);
+    for (int f = 0; f < 400; ++f)
+        engine.RunFrame(silence, silence, outL, outR);
+    const DelayFade& fade = engine.Dsp().noiseFx.echoDelay;
+    EXPECT_EQ(fade.delayInUse, 500);
+    EXPECT_FLOAT_EQ(fade.fade, 1.0f);
+    engine.words[CMD_BEAT_MS] = 400;
+    for (int f = 1; f <= 10; ++f)
+    {
+        engine.RunFrame(silence, silence, outL, outR);
+        if (f < 5)
+        {
+            EXPECT_EQ(fade.delayInUse, 500) << f;
+            EXPECT_NEAR(fade.fade, 1.0f - f / 5.0f, 1e-4) << f;
+        }
+        else
+            EXPECT_EQ(fade.delayInUse, 400) << f;
+    }
+    EXPECT_NEAR(fade.fade, 1.0f, 1e-4);
 }
