@@ -69,6 +69,16 @@ template <int Number, bool Sweep> void SceneFx(test::EngineHarness& engine, long
     Sine(frame, 0.5f, inL, inR);
 }
 
+/** A Scene FX held at knob 255 (the longest jet delay, the highest band, the octave up, the loudest
+    cymbal), the noise level at its top. */
+template <int Number> void SceneFxFull(test::EngineHarness& engine, long frame, float* inL, float* inR)
+{
+    engine.words[CMD_SCENE_FX] = Number;
+    engine.words[CMD_SCN_KNOB_ROT] = 255;
+    engine.words[CMD_SCN_NOISE_VOL] = 255;
+    Sine(frame, 0.5f, inL, inR);
+}
+
 /** Beat echo type 2 at the one-beat tap with the push at 255 and the Add FX on: pitch channels 2, 5
     and 3 all shifting. With sweep the knob crosses the bands every 510 frames. */
 template <bool Sweep> void BeatEchoPushed(test::EngineHarness& engine, long frame, float* inL, float* inR)
@@ -141,6 +151,22 @@ const std::vector<EngineScenario>& EngineScenarios()
         {"scene_crush_knob_sweep", NoPreparation, SceneFx<16, true>},
         {"scene_crush_lpf_knob_static", NoPreparation, SceneFx<17, false>},
         {"scene_crush_lpf_knob_sweep", NoPreparation, SceneFx<17, true>},
+        {"scene_jet_knob255", NoPreparation, SceneFxFull<1>},
+        {"scene_jet_knob_sweep", NoPreparation, SceneFx<1, true>},
+        {"scene_phaser_knob255", NoPreparation, SceneFxFull<11>},
+        {"scene_phaser_knob_sweep", NoPreparation, SceneFx<11, true>},
+        {"scene_noise_knob255", NoPreparation, SceneFxFull<3>},
+        {"scene_noise_knob_sweep", NoPreparation, SceneFx<3, true>},
+        {"scene_noise_dist_knob255", NoPreparation, SceneFxFull<13>},
+        {"scene_noise_dist_knob_sweep", NoPreparation, SceneFx<13, true>},
+        {"scene_pitch_down_knob255", NoPreparation, SceneFxFull<8>},
+        {"scene_pitch_down_knob_sweep", NoPreparation, SceneFx<8, true>},
+        {"scene_pitch_up_knob255", NoPreparation, SceneFxFull<18>},
+        {"scene_pitch_up_knob_sweep", NoPreparation, SceneFx<18, true>},
+        {"scene_ride_loop_knob255", NoPreparation, SceneFxFull<23>},
+        {"scene_ride_loop_knob_sweep", NoPreparation, SceneFx<23, true>},
+        {"scene_crash_loop_knob255", NoPreparation, SceneFxFull<33>},
+        {"scene_crash_loop_knob_sweep", NoPreparation, SceneFx<33, true>},
         {"scene_echo2_push255_addfx_on", NoPreparation, BeatEchoPushed<false>},
         {"scene_echo2_push255_addfx_on_knob_sweep", NoPreparation, BeatEchoPushed<true>},
         {"release_echo_40bpm_length8_held", EchoLongest, Idle},

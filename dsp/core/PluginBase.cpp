@@ -45,6 +45,7 @@ void PluginBase::InitBuffer()
     InitRytmfxLibraryGVariable();
     InitScnfxSubprocGVariable();
     InitScnfxEchoGVariable();
+    InitScnfxModGVariable();
     InitScnfxReverbGVariable();
     InitRelfxGVariable();
 

@@ -3,9 +3,13 @@
 #include "BlockCopy.h"
 #include "CommandBlock.h"
 #include "DelayMemory.h"
+#include "NoiseGenerator.h"
 #include "PitchShifter.h"
 #include "rhythm/RhythmFxEffects.h"
 #include "scene/EchoState.h"
+#include "scene/JetPhaserState.h"
+#include "scene/NoiseFxState.h"
+#include "scene/PitchCymbalState.h"
 #include "scene/SceneShared.h"
 
 #include <cstdint>
@@ -57,6 +61,7 @@ public:
     void InitScnfxSubprocGVariable();
     void InitScnfxEchoGVariable();
     void InitScnfxReverbGVariable();
+    void InitScnfxModGVariable();
     void InitRelfxGVariable();
 
     // --- Shared DSP primitives (dsp/core/BlockCopy, Biquad, PitchShifter) -----------------------
@@ -132,6 +137,10 @@ public:
         state: x1, x2, y1, y2, fb per channel. Input and output may be the same buffers. */
     void ScnfxIirFilter21Fb11(float (*biquad)[5], float (*feedback)[3], float* gain, float* state, float* inL,
                               float* inR, float* dstL, float* dstR);
+    /** Band-pass whose input receives its own last output times a gain; 32 samples of both
+        channels, set 0 of coefs and gain for samples 0..15 and set 1 for 16..31. state: x1, x2,
+        y1, y2 per channel. */
+    void ScnfxFbBpf(float (*coefs)[5], float* gain, float* state, float* inL, float* inR, float* dstL, float* dstR);
 
     /** Selection state machine of the Scene FX frame for request n (runs only when it may). */
     void SceneSelect(std::int16_t request);
@@ -184,6 +193,20 @@ public:
     void BeatEchoPitch();
     vornax::CountedRamp BeatEchoFeedTap(int k, vornax::CountedRamp feedback, const float* inL, const float* inR,
                                         float level);
+
+    /** Noise steps: the frame of either type, the start with the type's level factor, and the
+        quarter-beat echo that adds itself to the frame's noise into the wet output. */
+    void ScnfxNoiseFrame(bool clipped);
+    void StartScnfxNoise(float levelFactor);
+    void NoiseEcho(const float* noiseL, const float* noiseR);
+    /** Jet and phaser steps: their common frame and the processing of each. */
+    void ScnfxModFrame(float* inL, float* inR, bool phaser);
+    void JetProcess(const float* inL, const float* inR, float* dstL, float* dstR);
+    void PhaserProcess(const float* inL, const float* inR, float* dstL, float* dstR);
+    /** Pitch steps: the start of a channel on the input history, and pitch up's band-pass, gain
+        and limiter at effective knob c, in place. */
+    void StartScnfxPitch(int channel);
+    void PitchUpOutput(int c, float* left, float* right);
 
     /** Dry policy of the effects that move dry and wet gains together (sceneDryGain and
         sceneWetGain): after a request change the next targets are reached over 5 frames,
@@ -641,6 +664,13 @@ public:
         float gain;
     };
     CrushLimiter crushLimiter;
+    /** The noise effects (3, 13), the jet (1) and phaser (11), the pitch effects (8, 18) and the
+        cymbal loops (23, 33). */
+    vornax::NoiseFxState noiseFx;
+    vornax::JetState jetState;
+    vornax::PhaserState phaserState;
+    vornax::PitchUpDownState pitchUpDownState;
+    vornax::CymbalLoopState cymbalLoop;
 
     // --- Rhythm FX state ------------------------------------------------------------------------
 
@@ -711,12 +741,8 @@ public:
     vornax::RhythmDelayQuantizer delayQuantizer;
     vornax::RhythmDelayState rhythmDelay;
 
-    /** The voices' noise generator: two 32-bit words, seeded at every hit. */
-    struct NoiseState
-    {
-        std::uint32_t a;
-        std::uint32_t b;
-    };
+    /** The voices' noise generator, seeded at every hit. */
+    using NoiseState = vornax::NoiseState;
     /** An envelope evaluated once per 16 samples: a linear attack to 1, then a linear decay. */
     struct BlockEnvelope
     {
