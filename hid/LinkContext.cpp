@@ -4,11 +4,21 @@
 #include "platform/hid/LinuxHidBackend.h"
 #include "platform/juce/MessageThreadRunLoop.h"
 
+#include <juce_events/juce_events.h>
+
 namespace
 {
 // The message thread's loop turns every 10 ms; the device list is read again every 500 ms.
 constexpr int kEnumerateEveryTurns = 500 / vornax::platform::MessageThreadRunLoop::kTurnIntervalMs;
 } // namespace
+
+void AssertLinkThread()
+{
+    // Headless tools without a message manager have one thread only.
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    jassert(mm == nullptr || mm->isThisTheMessageThread());
+    juce::ignoreUnused(mm);
+}
 
 LinkContext::LinkContext() = default;
 LinkContext::~LinkContext() = default;

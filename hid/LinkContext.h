@@ -10,6 +10,10 @@ class HidUtil;
 class VornHid;
 class InstanceCountManager;
 
+/** The link runs on the message thread only (its run loop, timers and listeners live there);
+    a call from anywhere else is a fault of the caller, caught in debug builds. */
+void AssertLinkThread();
+
 /**
     The link's state that exists once per plug-in image (one bundle loaded into the host), and
     what that image runs on. Production code uses ForThisImage(); a test makes several contexts

@@ -15,6 +15,7 @@ VornHid* VornHid::GetInstance(bool showAlerts) { return GetInstance(LinkContext:
 
 VornHid* VornHid::GetInstance(LinkContext& ctx, bool showAlerts)
 {
+    AssertLinkThread();
     if (ctx.counterManager == nullptr)
         ctx.counterManager = std::make_unique<InstanceCountManager>(ctx);
     auto& counter = *ctx.counterManager;
@@ -48,6 +49,7 @@ void VornHid::ReleaseInstance(VornHid* holder) { ReleaseInstance(LinkContext::Fo
 
 void VornHid::ReleaseInstance(LinkContext& ctx, VornHid* holder)
 {
+    AssertLinkThread();
     if (holder == nullptr || holder != ctx.hid || ctx.counterManager == nullptr || !ctx.counterManager->IsLoaded())
         return;
     ctx.counterManager->Decrement();
@@ -103,24 +105,28 @@ void VornHid::InitReqDeviceRetryCount() { retryCount = kRequestRetryCount; }
 
 void VornHid::AddListenerForConnect(ListenerForConnect* listener)
 {
+    AssertLinkThread();
     if (listener != nullptr)
         connectListeners.add(listener);
 }
 
 void VornHid::AddListenerForReceive(ListenerForReceive* listener)
 {
+    AssertLinkThread();
     if (listener != nullptr)
         receiveListeners.add(listener);
 }
 
 void VornHid::RemoveListenerForConnect(ListenerForConnect* listener)
 {
+    AssertLinkThread();
     if (listener != nullptr)
         connectListeners.remove(listener);
 }
 
 void VornHid::RemoveListenerForReceive(ListenerForReceive* listener)
 {
+    AssertLinkThread();
     if (listener != nullptr)
         receiveListeners.remove(listener);
     if (receiveListeners.isEmpty())
@@ -145,6 +151,7 @@ void VornHid::SendColourRequest()
 
 int VornHid::ReqDeviceColour()
 {
+    AssertLinkThread();
     if (context.hid != this || isTimerRunning(HID_TIMER_COLOUR_RETRY))
         return HID_RESULT_REFUSED;
     startTimer(HID_TIMER_COLOUR_RETRY, kRetryIntervalMs);
@@ -156,6 +163,7 @@ int VornHid::ReqDeviceColour()
 
 int VornHid::ReqActiveWindowDirection(const juce::String& identifier)
 {
+    AssertLinkThread();
     lastLinkIdentifier = identifier;
     if (context.hid != this || isTimerRunning(HID_TIMER_LINK_RETRY))
         return HID_RESULT_REFUSED;
@@ -252,6 +260,7 @@ void VornHid::matchingCallBack()
 void VornHid::inputCallBack(int)
 {
     inputReport = hidCtrl->GetLastReport();
+    inputLength = hidCtrl->GetLastLength();
     Notify(
         [this]
         {

@@ -43,4 +43,18 @@ public:
     /** What the screen shows for Auto (0/1), InternalBpm (BPM x 100), a rhythm or scene button
         (1 while it blinks, else 0); PARAM_VALUE_NONE for anything else. */
     virtual int GetDisplayedValueOfComp(HostParamIndex_t index) const = 0;
+
+    // Message thread only: what the unit's controls do on the open editor. An editor without
+    // these parts keeps the defaults.
+
+    /** Starts showing (or hiding) the custom area. */
+    virtual void SetCustomArea(bool) {}
+    /** True while the custom area is growing, fading or shrinking. */
+    virtual bool IsCustomAreaAnimating() const { return false; }
+    /** Redraws the panel's images in the given body colour. */
+    virtual void UpdateComponentImage(ModelColour_t, bool) {}
+    /** Shows a page of the custom area. */
+    virtual void TabPageChanged(int) {}
+    /** Stops the blinking overdub dot (the editor's timer 2004) when it runs. */
+    virtual void StopOverdubDotTimer() {}
 };
