@@ -14,9 +14,10 @@ constexpr int kEnumerateEveryTurns = 500 / vornax::platform::MessageThreadRunLoo
 
 void AssertLinkThread()
 {
-    // Headless tools without a message manager have one thread only.
+    // Headless tools without a message manager have one thread only; a thread that holds the
+    // message manager's lock acts for the message thread.
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    jassert(mm == nullptr || mm->isThisTheMessageThread());
+    jassert(mm == nullptr || mm->currentThreadHasLockedMessageManager());
     juce::ignoreUnused(mm);
 }
 

@@ -34,6 +34,7 @@ struct LinkContext
     std::unique_ptr<InstanceCountManager> counterManager;     // the instance-counter loader, or null
     void* counterLibrary = nullptr;                           // the counter library's handle, or null
     int deviceModelColour = 0;                                // the colour last reported by the unit (0 unknown)
+    bool openRefusalReported = false;                         // the user was told the unit cannot be opened
     std::unique_ptr<vornax::platform::HidManager> hidManager; // created by the first device list
 
     // What this image runs on.

@@ -25,9 +25,11 @@ constexpr unsigned char kColourBlack = 1;
 
 bool OnMessageThread()
 {
-    // Without a message manager (headless tools) the calling thread is the only one.
+    // Without a message manager (headless tools) the calling thread is the only one; a thread
+    // that holds the message manager's lock (a wrapper creating or releasing the plug-in) acts
+    // for the message thread, which waits for it meanwhile.
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm == nullptr || mm->isThisTheMessageThread();
+    return mm == nullptr || mm->currentThreadHasLockedMessageManager();
 }
 
 /** InitHid asked for on another thread, carried out when the message thread delivers it. */

@@ -2,6 +2,7 @@
 
 #include "HidCtrl.h"
 #include "InstanceCountManager.h"
+#include "platform/counter/InstanceCounter.h"
 
 namespace
 {
@@ -22,27 +23,24 @@ VornHid* VornHid::GetInstance(LinkContext& ctx, bool showAlerts)
     if (!counter.Load(showAlerts))
         return nullptr;
 
-    const juce::String own = OwnBundlePath(ctx);
-    if (counter.GetCount() != 0)
+    switch (counter.Acquire(OwnBundlePath(ctx)))
     {
-        // Only a live singleton of this very bundle may be shared; a count without one, or an
-        // unreadable owner, belongs to someone else.
-        const auto owner = counter.GetFilePath();
-        if (owner.has_value() && *owner == own && ctx.hid != nullptr)
-        {
-            counter.Increment();
+        case kAcquireFirst:
+            // A count lost by someone else's stray decrement must not make a second singleton.
+            if (ctx.hid == nullptr)
+                ctx.hid = new VornHid(ctx);
             return ctx.hid;
-        }
-        ShowLinkAlert(ctx.alerts, showAlerts, LINK_ERROR_OTHER_FORMAT);
-        return nullptr;
+        case kAcquireShared:
+            // Only a live singleton of this very image may be shared; another image that claims
+            // the same path has none.
+            if (ctx.hid != nullptr)
+                return ctx.hid;
+            counter.Decrement();
+            break;
+        default: break;
     }
-
-    // A count lost by someone else's stray decrement must not make a second singleton.
-    if (ctx.hid == nullptr)
-        ctx.hid = new VornHid(ctx);
-    counter.SetFilePath(own);
-    counter.Increment();
-    return ctx.hid;
+    ShowLinkAlert(ctx.alerts, showAlerts, LINK_ERROR_OTHER_FORMAT);
+    return nullptr;
 }
 
 void VornHid::ReleaseInstance(VornHid* holder) { ReleaseInstance(LinkContext::ForThisImage(), holder); }
@@ -75,12 +73,8 @@ juce::String VornHid::OwnBundlePath(const LinkContext& ctx)
 {
     if (ctx.bundlePath.isNotEmpty())
         return ctx.bundlePath;
-    // The image's file sits in <bundle>/Contents/<arch>/: three levels up is the bundle.
-    return juce::File::getSpecialLocation(juce::File::currentExecutableFile)
-        .getParentDirectory()
-        .getParentDirectory()
-        .getParentDirectory()
-        .getFullPathName();
+    // The image file itself: the same for every layout of a bundle (VST3, LV2, standalone).
+    return juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName();
 }
 
 VornHid::VornHid(LinkContext& c) : context(c)

@@ -309,4 +309,21 @@ TEST_F(ParamLinkTest, DestructionOnAnotherThreadLetsGoOfTheLinkOnTheMessageThrea
     EXPECT_EQ(bundleA.hid, nullptr) << "the last holder deleted the link";
     EXPECT_EQ(bundleA.counterLibrary, nullptr) << "and closed the counter";
 }
+TEST_F(ParamLinkTest, AUnitThatRefusesOutputIsNotTakenForUnpluggedAndIsGivenUpOnce)
+{
+    auto unit = AnsweringUnit();
+    unit->SetRefuseWrites(true);
+    LinkedInstance a(bundleA);
+    ASSERT_TRUE(RunMessageLoopUntil(
+        [&]
+        {
+            loop.Turn();
+            return a.Link() == 1;
+        },
+        5000));
+    loop.Turn(10);
+    EXPECT_EQ(unit->OpenCount(), 1) << "never dropped and opened again";
+    EXPECT_TRUE(a.Model().IsHidConnect());
+    EXPECT_EQ(a.Link(), 1);
+}
 } // namespace

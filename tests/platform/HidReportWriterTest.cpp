@@ -5,11 +5,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace
 {
 using vornax::platform::HidReportWriter;
+using WriteResult = HidReportWriter::WriteResult;
 using Report = std::vector<unsigned char>;
 using namespace std::chrono_literals;
 
@@ -17,7 +19,7 @@ using namespace std::chrono_literals;
 class FakeSink
 {
 public:
-    bool Write(const Report& r)
+    WriteResult Write(const Report& r)
     {
         std::unique_lock<std::mutex> lock(mutex);
         ++started;
@@ -28,10 +30,10 @@ public:
                               {
                                   return !stalled;
                               }))
-            return false;
+            return WriteResult::Failed;
         written.push_back(r);
         changed.notify_all();
-        return !failNext;
+        return std::exchange(nextResult, WriteResult::Written);
     }
     void SetStalled(bool s)
     {
@@ -39,10 +41,10 @@ public:
         stalled = s;
         changed.notify_all();
     }
-    void SetFailNext()
+    void SetNextResult(WriteResult result)
     {
         std::lock_guard<std::mutex> lock(mutex);
-        failNext = true;
+        nextResult = result;
     }
     bool WaitForWritten(std::size_t n)
     {
@@ -72,7 +74,7 @@ private:
     std::mutex mutex;
     std::condition_variable changed;
     bool stalled = false;
-    bool failNext = false;
+    WriteResult nextResult = WriteResult::Written;
     int started = 0;
     std::vector<Report> written;
 };
@@ -120,13 +122,13 @@ TEST(HidReportWriter, AStalledUnitFillsTheQueueWithoutBlockingTheSubmitter)
     EXPECT_FALSE(writer.Submit(r.data(), r.size()));
     sink.SetStalled(false);
     EXPECT_TRUE(sink.WaitForWritten(1 + kCapacity));
-    EXPECT_FALSE(writer.HasFailed());
+    EXPECT_FALSE(writer.IsDeviceGone());
 }
 
-TEST(HidReportWriter, AFailedWriteRefusesEverythingAfter)
+TEST(HidReportWriter, AWriteToAGoneDeviceRefusesEverythingAfter)
 {
     FakeSink sink;
-    sink.SetFailNext();
+    sink.SetNextResult(WriteResult::DeviceGone);
     HidReportWriter writer(
         [&](const Report& r)
         {
@@ -136,10 +138,37 @@ TEST(HidReportWriter, AFailedWriteRefusesEverythingAfter)
     const Report r(64, 0x28);
     ASSERT_TRUE(writer.Submit(r.data(), r.size()));
     ASSERT_TRUE(sink.WaitForWritten(1));
-    for (int i = 0; i < 1000 && !writer.HasFailed(); ++i)
+    for (int i = 0; i < 1000 && !writer.IsDeviceGone(); ++i)
         std::this_thread::sleep_for(1ms);
-    EXPECT_TRUE(writer.HasFailed());
+    EXPECT_TRUE(writer.IsDeviceGone());
     EXPECT_FALSE(writer.Submit(r.data(), r.size()));
+}
+
+TEST(HidReportWriter, ARefusedWriteIsReportedOnceAndTheWriterGoesOn)
+{
+    FakeSink sink;
+    sink.SetNextResult(WriteResult::Failed);
+    HidReportWriter writer(
+        [&](const Report& r)
+        {
+            return sink.Write(r);
+        },
+        4);
+    const Report r(64, 0x28);
+    ASSERT_TRUE(writer.Submit(r.data(), r.size()));
+    ASSERT_TRUE(sink.WaitForWritten(1));
+    bool reported = false;
+    for (int i = 0; i < 1000 && !reported; ++i)
+    {
+        reported = writer.TakeWriteFailure();
+        if (!reported)
+            std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_TRUE(reported);
+    EXPECT_FALSE(writer.TakeWriteFailure()) << "reported once";
+    EXPECT_FALSE(writer.IsDeviceGone());
+    ASSERT_TRUE(writer.Submit(r.data(), r.size()));
+    EXPECT_TRUE(sink.WaitForWritten(2));
 }
 
 TEST(HidReportWriter, RefusesEmptyReportsAndStopsWhileStalled)
