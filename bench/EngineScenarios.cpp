@@ -89,6 +89,29 @@ void BackspinFilling(test::EngineHarness& engine, long frame, float* inL, float*
     engine.words[CMD_RELEASE_ON] = frame % kRefillFrames == kRefillFrames - 1 ? 0 : 1;
     Sine(frame, 0.5f, inL, inR);
 }
+/** A rhythm audio effect at its heaviest setting over DrumsEverySixteenth: zone 4 with full push
+    (all six taps sounding, a reverse event on every quarter beat), the beat ticks of 999.99 BPM,
+    the roll re-positioned and the trans gate stepped on every 1/16 beat. */
+template <int Type> void RhythmEffect(test::EngineHarness& engine, long frame, float* inL, float* inR)
+{
+    constexpr long kBeatSamples = 60 * 48;
+    const auto crosses = [frame](long samples)
+    {
+        return ((frame + 1) * kFrame - 1 + samples) / samples != (frame * kFrame - 1 + samples) / samples;
+    };
+    const bool sixteenth = crosses(kBeatSamples / 16);
+    engine.words[CMD_BEAT_TICKS] = static_cast<unsigned short>((crosses(kBeatSamples / 2) ? kBeatTickHalf : 0) |
+                                                               (crosses(kBeatSamples / 4) ? kBeatTickQuarter : 0) |
+                                                               (sixteenth ? kBeatTickSixteenth : 0));
+    engine.words[CMD_RHYTHM_AUDIO_FX] = Type;
+    engine.words[CMD_RYTM_KNOB_ZONE] = 4;
+    engine.words[CMD_RYTM_KNOB_ROT] = 255;
+    engine.words[CMD_RYTM_KNOB_PUSH] = 255;
+    engine.words[CMD_TRANS_MIX] = 255;
+    engine.words[CMD_TRANS_GATE_LEVEL] = sixteenth && frame % 2 == 0 ? 0 : 100;
+    engine.words[CMD_ROLL_COMMAND] = Type != 1 ? 85 : sixteenth ? (frame < 20 ? 69 : 68) : 0;
+    DrumsEverySixteenth(engine, frame, inL, inR);
+}
 } // namespace
 
 const std::vector<EngineScenario>& EngineScenarios()
@@ -109,6 +132,11 @@ const std::vector<EngineScenario>& EngineScenarios()
         {"release_echo_40bpm_length8_held", EchoLongest, Idle},
         {"release_vinyl_brake_held", BrakeHeld, Idle},
         {"release_backspin_filling", BackspinHeld, BackspinFilling},
+        {"rhythm_roll_repositions_drums_999bpm", NoPreparation, RhythmEffect<1>},
+        {"rhythm_trans_gate_steps_drums_999bpm", NoPreparation, RhythmEffect<2>},
+        {"rhythm_add_zone4_push255_drums_999bpm", NoPreparation, RhythmEffect<3>},
+        {"rhythm_rev_delay_zone4_push255_drums_999bpm", NoPreparation, RhythmEffect<4>},
+        {"rhythm_offset_zone4_push255_drums_999bpm", NoPreparation, RhythmEffect<5>},
     };
     return scenarios;
 }

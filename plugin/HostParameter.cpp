@@ -14,6 +14,12 @@ float HostParameter::getValue() const { return processor.getParameter(paramIndex
 
 void HostParameter::setValue(float newValue) { processor.setParameter(paramIndex, newValue); }
 
+float HostParameter::getDefaultValue() const
+{
+    const auto& record = gHostParaTable[paramIndex];
+    return static_cast<float>(record.defaultValue - record.min) / static_cast<float>(record.max - record.min);
+}
+
 juce::String HostParameter::getName(int maximumStringLength) const
 {
     return processor.getParameterName(paramIndex).substring(0, maximumStringLength);

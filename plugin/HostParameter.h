@@ -18,7 +18,8 @@ public:
 
     float getValue() const override;
     void setValue(float newValue) override;
-    float getDefaultValue() const override { return 0.0f; }
+    /** The table default as a host value, so every host resets to the state a new instance has. */
+    float getDefaultValue() const override;
     juce::String getName(int maximumStringLength) const override;
     juce::String getLabel() const override { return {}; }
     juce::String getText(float value, int maximumStringLength) const override;

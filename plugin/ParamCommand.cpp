@@ -148,6 +148,12 @@ void ParamManager::UpdateDspParamsRelatedOneBeat()
     SetCommandWord(CMD_RELEASE_BEAT_MS, static_cast<unsigned short>(b));
 }
 
+void ParamManager::UpdateBeatWords()
+{
+    SetCommandWord(CMD_BEAT_MS, static_cast<unsigned short>(kMsPerMinute / GetBpmDependOnAuto()));
+    UpdateDspParamsRelatedOneBeat();
+}
+
 void ParamManager::SetDspCommandArray(HostParamIndex_t index, int value)
 {
     if (IsRhythmButton(index))
@@ -169,13 +175,7 @@ void ParamManager::SetDspCommandArray(HostParamIndex_t index, int value)
     switch (index)
     {
         case HOST_PARAM_AUTO:
-        case HOST_PARAM_INTERNAL_BPM:
-        {
-            const auto beatMs = static_cast<unsigned short>(kMsPerMinute / GetBpmDependOnAuto());
-            SetCommandWord(CMD_BEAT_MS, beatMs);
-            UpdateDspParamsRelatedOneBeat();
-            break;
-        }
+        case HOST_PARAM_INTERNAL_BPM: UpdateBeatWords(); break;
         case HOST_PARAM_SIGNAL_FLOW: SetCommandWord(CMD_SIGNAL_FLOW, IsAtMax(HOST_PARAM_SIGNAL_FLOW) ? 0 : 1); break;
         case HOST_PARAM_RYTM_KNOB_ROT:
             SetCommandWord(CMD_RYTM_KNOB_ROT, static_cast<unsigned short>(value));

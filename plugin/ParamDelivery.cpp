@@ -9,7 +9,13 @@ using namespace vornax;
 
 namespace
 {
-bool OnMessageThread() { return juce::MessageManager::existsAndIsCurrentThread(); }
+// JUCE's own check takes a mutex, and the audio thread asks here for every request it makes:
+// compare with the message thread's id, which is only set while the framework starts.
+bool OnMessageThread()
+{
+    const auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+    return manager != nullptr && manager->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
+}
 
 const NoHoldControlTimerRecord* FindNoHoldByParam(int hostParam)
 {
@@ -51,7 +57,13 @@ void ParamManager::RequestGestureEnd(HostParamIndex_t i, bool related)
 
 void ParamManager::RequestTempoPost(int bpmX100, bool related)
 {
-    pendingTempoPost.store((static_cast<std::int64_t>(bpmX100) << 1) | (related ? 1 : 0));
+    // The related flag (Auto off for a clamped tempo) stays set until the post is delivered,
+    // even when a later in-range tempo replaces the value.
+    std::int64_t previous = pendingTempoPost.load();
+    while (!pendingTempoPost.compare_exchange_weak(previous, (static_cast<std::int64_t>(bpmX100) << 1) |
+                                                                 ((related || (previous & 1) != 0) ? 1 : 0)))
+    {
+    }
     // One request in the queue at a time; it carries whatever tempo is latest when delivered.
     if (!tempoPostQueued.exchange(true) && !hostRequests.TryPush(HostRequest{HostRequest::kPostTempo}))
         tempoPostQueued.store(false);
@@ -94,7 +106,7 @@ void ParamManager::DeliverHostRequests()
             case HostRequest::kPostTempo:
             {
                 tempoPostQueued.store(false);
-                const std::int64_t packed = pendingTempoPost.load();
+                const std::int64_t packed = pendingTempoPost.fetch_and(~std::int64_t{1});
                 PostMessageToHost(HOST_PARAM_INTERNAL_BPM, static_cast<int>(packed >> 1), (packed & 1) != 0);
                 StartTimerForEndParameterChangeGesture(HOST_PARAM_INTERNAL_BPM);
                 break;

@@ -150,6 +150,8 @@ public:
     void SetDspCommandArray(InternalParamIndex_t index, int value);
     /** Recomputes the Add FX delay and the release beat from the beat length. */
     void UpdateDspParamsRelatedOneBeat();
+    /** Words 5, 12 and 18 from the working tempo (host or internal, as Auto says). */
+    void UpdateBeatWords();
     /** The model's copy of the command block; each word is one atomic 16-bit unit. */
     unsigned short GetCommandWord(int word) const
     {

@@ -15,7 +15,10 @@ constexpr int kLastRhythmKey = RhythmBase::kRhythmKeyCount;
 constexpr unsigned short kDefaultLoopBeats = 4;
 constexpr unsigned short kLongLoopBeats = 8;
 
-int RoundedCentiBpm(double bpm) { return static_cast<int>(bpm * 100.0 + 0.5); }
+// Far beyond any tempo the model accepts, and small enough that the count fits an int.
+constexpr double kLargestTrackedBpm = 1.0e6;
+
+int RoundedCentiBpm(double bpm) { return static_cast<int>(std::min(bpm, kLargestTrackedBpm) * 100.0 + 0.5); }
 } // namespace
 
 PluginProcessor::PluginProcessor()
@@ -228,9 +231,13 @@ void PluginProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
     for (int c = numIn; c < buffer.getNumChannels(); ++c)
         buffer.clear(c, 0, buffer.getNumSamples());
 
-    // Unprepared, or at a rate the converters refuse: the audio passes through untouched.
+    // Unprepared, or at a rate the converters refuse: the audio passes through untouched. A
+    // finished restore is still unmarked, or its related corrections would stay off for good.
     if (!CanProcess() || numIn == 0)
+    {
+        paramManager.ClearRestoringIfIdle();
         return;
+    }
 
     UpdatePlayInfo();
     const int n = buffer.getNumSamples();
@@ -367,6 +374,8 @@ int PluginProcessor::FillInputFifo(const float* left, const float* right, int av
 int PluginProcessor::DrainOutputFifo(float* left, float* right, int room)
 {
     const int count = std::min(room, outFill);
+    if (count == 0)
+        return 0;
     std::copy(outFifoL, outFifoL + count, left);
     std::copy(outFifoR, outFifoR + count, right);
     std::copy(outFifoL + count, outFifoL + outFill, outFifoL);
@@ -384,46 +393,14 @@ void PluginProcessor::RunFrame()
         return;
     }
 
-    dsp->ClearBuffer();
-    CreateRhythmFxCommand();
-    CommandWrite(dsp->cmdBlock);
-    dsp->CommandRead();
-
-    // The first frame after a reset only loads the stored samples; the output FIFO keeps the
-    // previous frame, which is output again.
-    if (dsp->sampleCopyRequest != 0)
-    {
-        dsp->OscDataCopy();
-        return;
-    }
-    RunEngineFrame();
-    UpdateMeters();
+    if (dsp->ProcessFrame(*this, inFifoL, inFifoR, outFifoL, outFifoR))
+        UpdateMeters();
 }
 
-void PluginProcessor::RunEngineFrame()
+void PluginProcessor::WriteFrameCommands(unsigned short* block)
 {
-    dsp->CopyInputBuf(inFifoL, inFifoR);
-    dsp->SignalFlowChange(1);
-    if (dsp->flowFade.currentOrder == 1)
-    {
-        dsp->ScnfxSubproc();
-        dsp->SignalFlowChange(2);
-        dsp->RytmfxSubproc();
-    }
-    else
-    {
-        dsp->RytmfxSubproc();
-        dsp->SignalFlowChange(2);
-        dsp->ScnfxSubproc();
-    }
-    dsp->SignalFlowChange(3);
-    dsp->RelfxSubproc();
-    dsp->SignalFlowChange(15);
-    dsp->SelectOutData();
-    dsp->MasterLimiter();
-    dsp->ClipOutputBuf();
-    dsp->CopyOutputBuf(outFifoL, outFifoR);
-    dsp->EtcSetLevelMeter();
+    CreateRhythmFxCommand();
+    CommandWrite(block);
 }
 
 void PluginProcessor::CreateRhythmFxCommand()
@@ -500,11 +477,8 @@ void PluginProcessor::CommandWrite(unsigned short* dspBlock, const RhythmFrameOu
 
 void PluginProcessor::UpdateMeters()
 {
-    if (meterFrameCounter < kMeterPeriodFrames)
-    {
-        ++meterFrameCounter;
+    if (++meterFrameCounter < kMeterPeriodFrames)
         return;
-    }
 
     auto publish = [this](InternalParamIndex_t meter, float value)
     {
@@ -523,13 +497,18 @@ void PluginProcessor::UpdatePlayInfo()
 {
     double bpm = kDefaultBpm;
     ppqPosition = 0.0;
+    bool hasPosition = false;
     isPlaying = false;
     if (auto* head = getPlayHead())
     {
         if (const auto position = head->getPosition())
         {
             bpm = position->getBpm().orFallback(kDefaultBpm);
-            ppqPosition = position->getPpqPosition().orFallback(0.0);
+            if (const auto ppq = position->getPpqPosition(); ppq.hasValue() && std::isfinite(*ppq))
+            {
+                ppqPosition = *ppq;
+                hasPosition = true;
+            }
             isPlaying = position->getIsPlaying();
         }
     }
@@ -537,17 +516,23 @@ void PluginProcessor::UpdatePlayInfo()
     if (!std::isfinite(bpm) || bpm <= 0.0)
         bpm = kDefaultBpm;
 
+    const bool autoOn = paramManager.GetHostParamInt(HOST_PARAM_AUTO) == paramManager.GetHostParamMax(HOST_PARAM_AUTO);
     if (RoundedCentiBpm(bpm) != RoundedCentiBpm(hostBpm.load()))
     {
         hostBpm.store(bpm);
-        if (paramManager.GetHostParamInt(HOST_PARAM_AUTO) == paramManager.GetHostParamMax(HOST_PARAM_AUTO))
+        if (autoOn)
+        {
+            // The beat words follow the host at once: the post below is dropped when the
+            // parameter already holds this tempo.
+            paramManager.UpdateBeatWords();
             FollowHostTempo(bpm);
+        }
     }
 
     paramManager.ClearRestoringIfIdle();
-    if (isPlaying)
-        beatManager->SetBaseBeatPlayPosition(ppqPosition, paramManager.GetHostParamInt(HOST_PARAM_AUTO) ==
-                                                              paramManager.GetHostParamMax(HOST_PARAM_AUTO));
+    // Without a musical position the clock runs on from where it is.
+    if (isPlaying && hasPosition)
+        beatManager->SetBaseBeatPlayPosition(ppqPosition, autoOn);
     if (isPlaying && !wasPlaying)
         paramManager.OnTransportStart();
     else if (!isPlaying && wasPlaying)

@@ -19,14 +19,15 @@
     per frame in a fixed order and converts the result back. It also follows the host's tempo
     and transport.
 */
-class PluginProcessor : public juce::AudioPluginInstance
+class PluginProcessor : public juce::AudioPluginInstance, private FrameCommandSource
 {
 public:
     static constexpr int kFrameSize = PluginBase::kFrameSize;
     static constexpr int kEngineRate = PluginBase::kEngineRate;
     static constexpr int kPrimingFrameCount = 32;
     static constexpr int kCarryCapacity = 32;
-    static constexpr int kMeterPeriodFrames = 90;
+    /** The meters are published once every this many engine frames. */
+    static constexpr int kMeterPeriodFrames = 91;
     static constexpr int kMeterLevels = 20;
     static constexpr double kTailSeconds = 30.0;
     static constexpr double kDefaultBpm = 120.0;
@@ -115,7 +116,7 @@ private:
     int FillInputFifo(const float* left, const float* right, int available);
     int DrainOutputFifo(float* left, float* right, int room);
     void RunFrame();
-    void RunEngineFrame();
+    void WriteFrameCommands(unsigned short* block) override;
     void CreateRhythmFxCommand();
     void FillRhythmFrame();
     void UpdateMeters();

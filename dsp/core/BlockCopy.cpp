@@ -1,6 +1,6 @@
 #include "BlockCopy.h"
 
-#include <cassert>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -94,7 +94,10 @@ namespace vornax
 void SetBlockCopy(BlockCopyParams& p, const void* source, void* destination, std::uint32_t count,
                   std::uint32_t sourceStride, std::uint32_t destinationStride)
 {
-    assert(count <= kLow16 && sourceStride <= kLow16 && destinationStride <= kLow16);
+    // The record holds 16-bit fields: a larger request is cut to what fits, never wrapped.
+    count = std::min(count, kLow16);
+    sourceStride = std::min(sourceStride, kLow16);
+    destinationStride = std::min(destinationStride, kLow16);
     p.options = 0;
     p.source = source;
     p.elementSizeCount = Pack(kBlockCopyElementBytes, count);

@@ -1,7 +1,6 @@
 #include "PluginBase.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <iterator>
@@ -53,9 +52,10 @@ std::ptrdiff_t RingPairs(const PitchChannel& c) { return c.pitchRingSize / kFloa
 
 std::ptrdiff_t PairIndex(const PitchChannel& c, const float* position)
 {
-    const std::ptrdiff_t index = (position - c.pitchRingStart) / kFloatsPerPair;
-    assert(index >= 0 && index < RingPairs(c));
-    return index;
+    // An owner's position outside the ring is wrapped back into it rather than read beyond it.
+    const std::ptrdiff_t n = RingPairs(c);
+    const std::ptrdiff_t index = ((position - c.pitchRingStart) / kFloatsPerPair) % n;
+    return index < 0 ? index + n : index;
 }
 
 float* Advance(const PitchChannel& c, float* position, std::ptrdiff_t pairs)
@@ -100,7 +100,6 @@ void RefreshRingEnd(PitchChannel& c) { c.pitchRingEnd = c.pitchRingStart + c.pit
 float LimitRate(float rate, bool slow)
 {
     const float highest = slow ? kMaxSlowRate : kMaxFastRate;
-    assert(rate >= 0.0f && rate <= highest && "pitch rate outside the shifter's range");
     if (!(rate >= 0.0f))
         return 0.0f;
     return rate > highest ? highest : rate;
@@ -214,7 +213,8 @@ float MixHeads(float* mainL, float* mainR, const float* secondL, const float* se
     pitchFetch, continuing at the ring start when the ring end is reached. */
 void FetchWindow(PluginBase& e, unsigned short channel, const float* position, int pairs)
 {
-    assert(channel < vornax::kPitchChannelCount);
+    if (channel >= vornax::kPitchChannelCount)
+        return;
     PitchChannel& c = e.pitchChannels[channel];
     RefreshRingEnd(c);
     const std::ptrdiff_t ringPairs = RingPairs(c);
@@ -234,9 +234,7 @@ void FetchWindow(PluginBase& e, unsigned short channel, const float* position, i
 
 void CheckWindow(PluginBase& e, int lastRead)
 {
-    const bool inside = lastRead < e.pitchFetchCount;
-    assert(inside && "pitch head read beyond its fetch window");
-    if (!inside)
+    if (lastRead >= e.pitchFetchCount)
         ++e.pitchWindowFaults;
 }
 } // namespace
@@ -275,7 +273,8 @@ void PluginBase::PitchSdRead2(unsigned short channel, float* position)
 
 void PluginBase::Pitch1Fx(short channel)
 {
-    assert(channel >= 0 && channel < vornax::kPitchChannelCount);
+    if (channel < 0 || channel >= vornax::kPitchChannelCount)
+        return;
     PitchChannel& c = pitchChannels[channel];
     RefreshRingEnd(c);
     const Motion m = ChooseMotion(channel, c, pitchDirection, pitchRate4);

@@ -17,6 +17,7 @@ void PluginBase::InitBuffer()
     // start from zero, and every page is touched here rather than on the audio thread.
     std::memset(static_cast<void*>(this), 0, sizeof(PluginBase));
     meterCount = 0;
+    tablePointers = EngineTables();
 
     rampStepUp = kRampStep;
     rampStepDown = -kRampStep;

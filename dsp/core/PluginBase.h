@@ -4,6 +4,7 @@
 #include "CommandBlock.h"
 #include "DelayMemory.h"
 #include "PitchShifter.h"
+#include "rhythm/RhythmFxEffects.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -192,6 +193,19 @@ public:
     void RythmfxRoll(float* left, float* right);
     void RythmfxTrans(float* left, float* right);
     void RythmfxDelay(float* left, float* right);
+    /** Reset state of the roll, the trans and the rhythm delay. */
+    void InitRytmfxEffectsGVariable();
+    /** Steps of the roll (dsp/rhythm/RythmfxRoll.cpp). */
+    void RollRestart();
+    void RollFadeOut();
+    void RollTakePending();
+    void RollRecord();
+    void RollPlay();
+    /** Steps of the rhythm delay (dsp/rhythm/RythmfxDelay.cpp). */
+    void RhythmDelayRestart();
+    void RhythmDelayMix();
+    void RhythmDelayTaps();
+    void RhythmDelayFadeFrame();
 
     /** Frame steps of RytmfxSubproc (dsp/rhythm/RytmfxSubproc.cpp). */
     void RytmfxEffectTypeRequest();
@@ -211,6 +225,10 @@ public:
     int RytmfxHitLevelIndex(int slot) const;
     /** Reset state of the two kick voices. */
     void InitRytmfxKickVoices();
+    /** Reset state of the snare, the clap and the two hi-hat copies. */
+    void InitRytmfxSnareVoice();
+    void InitRytmfxClapVoice();
+    void InitRytmfxHihatVoices();
 
     // --- Member groups, in their order in the object --------------------------------------------
 
@@ -303,6 +321,21 @@ public:
     std::int16_t sampleCopyRequest;
     /** The engine's command block (inside sharedArea); the processor writes it every frame. */
     unsigned short* cmdBlock;
+
+    /** Constant tables the sections read through the object, set by every reset. */
+    struct TablePointers
+    {
+        const float* g_rytmfx_osc_level_t;
+        const float* scene_rvb_bpf_in_t;
+        const float* scene_rvb_lpf_t;
+        const float* scene_rvb_hpf_t;
+        const float* scene_rvb_bpf_t;
+        const float* scene_crush_hpf_iir2_t;
+        const float* scene_crush_hpffb_iir1_t;
+    };
+    TablePointers tablePointers;
+    /** The engine's own constant tables. */
+    static TablePointers EngineTables();
 
     // --- Shared DSP primitives state ----------------------------------------------------------
 
@@ -593,6 +626,17 @@ public:
     std::int32_t rhythmHistoryWrite;
     std::int32_t rhythmDelayWrite;
 
+    /** Rhythm audio effects (dsp/rhythm/Rythmfx*.cpp, RhythmfxDelayQuantize.cpp). rhythmFxWet and
+        rhythmFxDry are the mix of the trans and the rhythm delay; the knob push is latched for the
+        delay quantiser. */
+    vornax::RollState roll;
+    vornax::TransState trans;
+    vornax::FrameRamp rhythmFxWet;
+    vornax::FrameRamp rhythmFxDry;
+    std::int16_t rhythmKnobPushLatch;
+    vornax::RhythmDelayQuantizer delayQuantizer;
+    vornax::RhythmDelayState rhythmDelay;
+
     /** The voices' noise generator: two 32-bit words, seeded at every hit. */
     struct NoiseState
     {
@@ -634,6 +678,114 @@ public:
         float envDecay;
     };
     Kick808Voice kick808Voice;
+    /** Biquad coefficients b0, b1, b2, a1, a2 (a0 = 1). */
+    struct BiquadCoeffs
+    {
+        float b0, b1, b2, a1, a2;
+    };
+    /** First-order filter y = b0 x + b1 x1 - a1 y1 and its state. */
+    struct OnePole
+    {
+        float b0, b1, a1;
+        float x1, y1;
+    };
+    /** Per-sample envelope: a 1 ms ramp r, then e (held at 1 while above it) decaying by the
+        factor of its zone: high at or above 0.5, mid down to midFloor, low below. */
+    struct RampEnvelope
+    {
+        float e, r;
+        float high, mid, low, midFloor;
+    };
+    /** Triangle snare: noise (A), tone (B) and pitch (C) envelopes, two oscillators, a tracking
+        band-pass on the tone, and noise filters (two one-poles and a fixed low-pass). */
+    struct SnareVoice
+    {
+        BlockEnvelope noiseEnv;
+        BlockEnvelope toneEnv;
+        BlockEnvelope pitchEnv;
+        float osc1Phase;
+        float osc2Phase;
+        float bandPassState[4];
+        float noiseLowPassState[4];
+        OnePole noiseLowPass;
+        OnePole noiseHighPass;
+        std::int16_t variant;
+    };
+    SnareVoice snareVoice;
+    /** Sine snare: two held polynomial sines and filtered noise under a decaying envelope. */
+    struct Snare808Voice
+    {
+        float phase1, phase2;
+        float hold1, hold2;
+        float noiseEnv, noiseDecay;
+        float ramp;
+        float highPassState[2];
+        float lowPassState[2];
+    };
+    Snare808Voice snare808Voice;
+    /** Clap: band-passed noise, a burst of sawtooth-shaped pulses, then a tail from A and B. */
+    struct ClapVoice
+    {
+        BlockEnvelope envA;
+        BlockEnvelope envB;
+        std::int16_t variant;
+        float pulseStep;
+        float sawtooth;
+        std::int32_t pulseCounter;
+        std::int32_t burstSamples;
+        float bandPassState[4];
+        float highPassState[4];
+        OnePole lowPass;
+    };
+    ClapVoice clapVoice;
+    /** Pulse hi-hat, one copy per slot it plays in: noise (A) and tone (B) envelopes. */
+    struct HihatVoice
+    {
+        float phase[4];
+        std::int16_t variant;
+        std::int16_t firstBlock;
+        BlockEnvelope envA;
+        BlockEnvelope envB;
+        float highPass1State[4];
+        float highPass2State[4];
+    };
+    HihatVoice hihatVoice[2];
+    /** Square hi-hat, one copy per slot: six squares and noise, a doubled high-pass, a low-pass. */
+    struct Hihat808Voice
+    {
+        float phase[6];
+        BiquadCoeffs highPass;
+        float noiseGain;
+        float outputGain;
+        float highPass1State[2];
+        float highPass2State[2];
+        OnePole lowPass;
+        RampEnvelope env;
+    };
+    Hihat808Voice hihat808Voice[2];
+    /** Ride and crash from the stored recordings; positions are offsets into sampleMemory. */
+    struct CymbalVoice
+    {
+        std::int16_t variant;
+        std::int32_t bodyStart, bodyEnd, bodyRead, attackRead;
+        std::int32_t crossfade;
+        RampEnvelope env;
+        float typeGain;
+        std::int16_t body[kFrameSize];
+        std::int16_t attack[kFrameSize];
+    };
+    CymbalVoice cymbalVoice;
+    /** Two narrow pulses through a resonant band-pass. */
+    struct Cowbell808Voice
+    {
+        float phase1, phase2;
+        float bandPassState[2];
+        RampEnvelope env;
+    };
+    Cowbell808Voice cowbell808Voice;
+    /** Noise of the snare, clap, hi-hat and cymbal slots (the kick keeps its own); the two voice
+        functions of a slot share their slot's. */
+    NoiseState slotNoise[kVoiceSlotCount];
     /** The voices' 32-sample work arrays. */
     float voiceScratch[kVoiceScratchSize];
 
@@ -654,3 +806,4 @@ private:
 static_assert(std::is_trivial<PluginBase>::value && std::is_standard_layout<PluginBase>::value,
               "InitBuffer resets the engine with one memset: keep its members trivial");
 static_assert(sizeof(PluginBase::SharedArea) == 4096, "the shared area is 4 KiB");
+static_assert(vornax::kRhythmFxFramePairs == PluginBase::kFrameSize, "the rhythm effects work on engine frames");

@@ -1,8 +1,6 @@
 #include "PluginDSP.h"
 
 #include "FramePeak.h"
-#include "rhythm/RytmfxLevelTable.h"
-#include "scene/ResonantDesign.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,13 +9,6 @@ namespace
 {
 constexpr std::int16_t kMeterWindowFrames = 16;
 } // namespace
-
-PluginDSP::PluginDSP() : tablePointers{}
-{
-    tablePointers.g_rytmfx_osc_level_t = g_rytmfx_osc_level_t.data();
-    tablePointers.scene_crush_hpf_iir2_t = vornax::SceneCrushHpfTable();
-    tablePointers.scene_crush_hpffb_iir1_t = vornax::SceneCrushHpfFbTable();
-}
 
 void PluginDSP::CopyInputBuf(const float* left, const float* right)
 {

@@ -14,8 +14,6 @@ using namespace vornax::rhythm;
 
 namespace
 {
-constexpr int kBlocks = PluginBase::kFrameSize / kEnvelopeBlock;
-
 constexpr float kFreqLow = 49.91f;
 constexpr float kFreqHigh = 6.0f * kFreqLow;
 constexpr float kOsc2Ratio = 0.6f;
@@ -32,14 +30,13 @@ constexpr float kNoiseDecayTime = 0.15859f;
 constexpr float kPitchDecayBase = 0.343f;
 constexpr float kPitchDecayPerVariant = 0.2f;
 constexpr float kPitchDecayOffset = 0.8f;
-constexpr float kSilentOutput = 1e-9f;
 
 constexpr std::uint32_t kNoiseSeedA = 0x1F9F4541u;
 constexpr std::uint32_t kNoiseSeedB = 0x93A6FF6Cu;
 
 /** 20 Hz, Q 0.7078. */
-constexpr float kHighPassB[3] = {0.99815053f, -1.996301055f, 0.99815053f};
-constexpr float kHighPassA[2] = {-1.996297598f, 0.99630445f};
+constexpr PluginBase::BiquadCoeffs kHighPass{0.99815053f, -1.996301055f, 0.99815053f, -1.996297598f, 0.99630445f};
+constexpr float kBandPassQ = 1.0f; // 0 dB at the peak
 
 /** Indices of the work arrays in the voice scratch area. */
 constexpr int kToneArray = 0;
@@ -74,18 +71,6 @@ void SetTimes(PluginBase::KickVoice& kick, const Variant& v)
     kick.noiseEnv.decayTime = kNoiseDecayTime;
 }
 
-/** 16 samples of a triangle from -1 to 1; the sample is taken before the phase advances. */
-void Triangle(float& phase, float freq, float* out)
-{
-    const float increment = freq / kVoiceRate;
-    for (int i = 0; i < kEnvelopeBlock; ++i)
-    {
-        out[i] = phase <= 0.5f ? 4.0f * phase - 1.0f : 3.0f - 4.0f * phase;
-        phase += increment;
-        if (phase > 1.0f)
-            phase -= 1.0f;
-    }
-}
 } // namespace
 
 void PluginBase::RytmfxKick()
@@ -97,7 +82,7 @@ void PluginBase::RytmfxKick()
 
     if (v.newHit != 0)
     {
-        std::fill(std::begin(voiceScratch), std::end(voiceScratch), 0.0f);
+        ClearScratch(*this);
         const Variant& variant = kVariants[std::clamp(static_cast<int>(v.voiceType), 0, 2)];
         SetTimes(kick, variant);
         StartEnvelope(kick.ampEnv);
@@ -105,8 +90,7 @@ void PluginBase::RytmfxKick()
         StartEnvelope(kick.noiseEnv);
         std::fill(std::begin(kick.bandPassState), std::end(kick.bandPassState), 0.0f);
         std::fill(std::begin(kick.highPassState), std::end(kick.highPassState), 0.0f);
-        v.voiceHitGain =
-            variant.gain * voiceLevelTable[RytmfxHitLevelIndex(kKickSlot)] * voiceGainTable[kUnityGainIndex];
+        v.voiceHitGain = variant.gain * HitLevel(*this, kKickSlot);
         kick.osc1Phase = kStartPhase;
         kick.osc2Phase = kStartPhase;
         SeedNoise(kick.noise, kNoiseSeedA, kNoiseSeedB);
@@ -115,7 +99,7 @@ void PluginBase::RytmfxKick()
 
     RhythmBus& bus = rhythmBus[kKickSlot + 1];
     float y = 0.0f;
-    for (int block = 0; block < kBlocks; ++block)
+    for (int block = 0; block < kBlocksPerFrame; ++block)
     {
         const int o = block * kEnvelopeBlock;
         float* tone = voiceScratch + kToneArray * kFrameSize + o;
@@ -124,39 +108,29 @@ void PluginBase::RytmfxKick()
         float* spare = voiceScratch + kSpareArray * kFrameSize + o;
 
         const float f = PitchCurve(EnvelopeBlock(kick.pitchEnv)) * (kFreqHigh - kFreqLow) + kFreqLow;
-        Triangle(kick.osc1Phase, f, tone);
-        Triangle(kick.osc2Phase, kOsc2Ratio * f, osc2);
+        TriangleBlock(kick.osc1Phase, f, tone);
+        TriangleBlock(kick.osc2Phase, kOsc2Ratio * f, osc2);
 
         const float g = std::min(AmpCurve(EnvelopeBlock(kick.ampEnv)), kAmpCeiling) * kToneScale;
         for (int i = 0; i < kEnvelopeBlock; ++i)
             tone[i] = (kOsc2Weight * osc2[i] + kOsc1Weight * tone[i]) * g;
 
-        // Band-pass at the pitch, Q 1, 0 dB at its peak.
-        const float alpha = SinOfFreq(f) / 2.0f;
-        const float n = 1.0f / (1.0f + alpha);
-        const float bandB[3] = {alpha * n, 0.0f, -alpha * n};
-        const float bandA[2] = {-2.0f * CosOfFreq(f) * n, (1.0f - alpha) * n};
-        DSPF_sp_biquad2_sa(tone, bandB, bandA, tone, tone, bandB, bandA, spare, kick.bandPassState, kEnvelopeBlock);
+        FilterBlock(DesignBandPass(f, kBandPassQ), kick.bandPassState, tone, tone, tone, spare);
 
         NoiseBlock(kick.noise, noise, kEnvelopeBlock);
         const float noiseLevel = PitchCurve(EnvelopeBlock(kick.noiseEnv));
         for (int i = 0; i < kEnvelopeBlock; ++i)
             tone[i] = (noise[i] * noiseLevel * kNoiseMix + tone[i]) * kMixGain;
 
-        DSPF_sp_biquad2_sa(tone, kHighPassB, kHighPassA, tone, tone, kHighPassB, kHighPassA, spare, kick.highPassState,
-                           kEnvelopeBlock);
+        FilterBlock(kHighPass, kick.highPassState, tone, tone, tone, spare);
 
         for (int i = 0; i < kEnvelopeBlock; ++i)
         {
-            v.voiceHitFade += v.voiceHitFadeStep;
-            y = v.voiceHitFade * v.voiceHitGain * tone[i];
-            bus.left[o + i] = y;
-            bus.right[o + i] = y;
+            y = WriteFaded(v, bus, o + i, v.voiceHitGain * tone[i]);
         }
     }
 
-    if (v.voiceSounding == 1 && EnvelopeIdle(kick.ampEnv) && std::fabs(y) < kSilentOutput)
-        v.voiceSounding = 0;
+    EndIfDecayed(v, EnvelopeIdle(kick.ampEnv) && std::fabs(y) < kSilentOutput);
 }
 
 void PluginBase::InitRytmfxKickVoices()

@@ -10,8 +10,6 @@ using namespace vornax::rhythm;
 
 namespace
 {
-constexpr float kTwoPi = 6.28318530718f;
-constexpr float kTwoOverPi = 0.63661975f;
 constexpr float kStartSweep = 0.05235988f; // pi / 60 rad per sample: 400 Hz
 constexpr float kBaseStep = 0.0065332036f; // 49.91 Hz
 constexpr float kSweepDecay = 0.99f;
@@ -36,17 +34,6 @@ constexpr Variant kVariants[] = {
 constexpr unsigned kFirstCode = 3;
 constexpr unsigned kLastRow = 2;
 
-/** sin(phase) for phase in 0..2 pi: fold a triangle to -1..1, then an odd polynomial. */
-float PolySine(float phase)
-{
-    float x = phase * kTwoOverPi;
-    if (x > 3.0f)
-        x -= 4.0f;
-    else if (x > 1.0f)
-        x = 2.0f - x;
-    const float x2 = x * x;
-    return (1.5703204f * x - 0.6421143f * x2 * x + 0.07186159f * x2 * x2 * x) * kSineLevel;
-}
 } // namespace
 
 void PluginBase::RytmfxKick808()
@@ -66,30 +53,23 @@ void PluginBase::RytmfxKick808()
         k.baseStep = kBaseStep;
         k.env = variant.hold;
         k.envDecay = variant.decay;
-        v.voiceHitGain =
-            variant.gain * voiceLevelTable[RytmfxHitLevelIndex(kKickSlot)] * voiceGainTable[kUnityGainIndex];
+        v.voiceHitGain = variant.gain * HitLevel(*this, kKickSlot);
         v.newHit = 0;
     }
 
     RhythmBus& bus = rhythmBus[kKickSlot + 1];
     for (int i = 0; i < kFrameSize; ++i)
     {
-        float s = PolySine(k.phase);
-        k.phase += k.sweep + k.baseStep;
-        if (k.phase > kTwoPi)
-            k.phase -= kTwoPi;
+        float s = PolySine(k.phase) * kSineLevel;
+        AdvanceRadians(k.phase, k.sweep + k.baseStep);
         if (k.env < 1.0f)
             s *= k.env;
-        v.voiceHitFade += v.voiceHitFadeStep;
-        const float y = v.voiceHitFade * s * v.voiceHitGain;
-        bus.left[i] = y;
-        bus.right[i] = y;
+        WriteFaded(v, bus, i, s * v.voiceHitGain);
         k.sweep *= kSweepDecay;
         k.env *= k.envDecay;
     }
 
     if (k.sweep < kSweepFloor)
         k.sweep = 0.0f;
-    if (v.voiceSounding == 1 && k.env < kSilentEnvelope)
-        v.voiceSounding = 0;
+    EndIfDecayed(v, k.env < kSilentEnvelope);
 }

@@ -13,13 +13,6 @@ using namespace vornax;
 
 namespace
 {
-constexpr std::int16_t AUDIO_RHYTHM_FX_NONE = 0;
-constexpr std::int16_t AUDIO_RHYTHM_FX_ROLL = 1;
-constexpr std::int16_t AUDIO_RHYTHM_FX_TRANS = 2;
-constexpr std::int16_t AUDIO_RHYTHM_FX_ADD = 3;
-constexpr std::int16_t AUDIO_RHYTHM_FX_REV_DELAY = 4;
-constexpr std::int16_t AUDIO_RHYTHM_FX_OFFSET = 5;
-
 constexpr std::int16_t kFxPhaseIdle = 0;
 constexpr std::int16_t kFxPhaseSwitched = 1;
 constexpr std::int16_t kFxPhaseFadingIn = 2;
@@ -27,7 +20,6 @@ constexpr std::int16_t kFxPhaseFadingIn = 2;
 constexpr std::int16_t kSlotPhaseIdle = 0;
 constexpr std::int16_t kSlotPhaseFadedOut = 1;
 
-constexpr int kEffectBus = 0;
 constexpr float kCommonLevelFull = 255.0f;
 /** +15 dB and +6 dB: a slot at volume 255 and full common level plays at +21 dB. */
 constexpr float kSlotGainBoost = 5.623413f;
@@ -92,7 +84,7 @@ void PluginBase::RytmfxSubproc()
     RythmfxRoll(workBufL, workBufR);
     switch (rhythmFxType)
     {
-        case AUDIO_RHYTHM_FX_NONE: CopyToBus(rhythmBus[kEffectBus], workBufL, workBufR); break;
+        case AUDIO_RHYTHM_FX_NONE: CopyToBus(rhythmBus[kRhythmEffectBus], workBufL, workBufR); break;
         case AUDIO_RHYTHM_FX_ROLL: break; // the roll has written bus 0
         case AUDIO_RHYTHM_FX_TRANS: RythmfxTrans(workBufL, workBufR); break;
         case AUDIO_RHYTHM_FX_ADD:
@@ -286,7 +278,7 @@ void PluginBase::RytmfxRecord()
 
 void PluginBase::RytmfxEffectCrossfade()
 {
-    const RhythmBus& bus = rhythmBus[kEffectBus];
+    const RhythmBus& bus = rhythmBus[kRhythmEffectBus];
     for (int i = 0; i < kFrameSize; ++i)
     {
         rhythmFxGain += rhythmFxGainStep;
@@ -314,4 +306,5 @@ void PluginBase::InitRytmfxSubprocGVariable()
     }
     voiceLevelTable = g_rytmfx_osc_level_t.data();
     std::copy(std::begin(kVoiceGainTable), std::end(kVoiceGainTable), voiceGainTable);
+    InitRytmfxEffectsGVariable();
 }

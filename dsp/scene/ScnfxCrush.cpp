@@ -70,7 +70,7 @@ void PluginBase::ScnfxCrush(float* inL, float* inR)
         StartSceneFilterEffect(p);
         crushHold.counter = 1;
         crushHold.accumulator = crushHold.heldL = crushHold.heldR = 0.0f;
-        const PluginDSP::TablePointers& tables = static_cast<const PluginDSP&>(*this).tablePointers;
+        const TablePointers& tables = tablePointers;
         crushHold.hpfTable = tables.scene_crush_hpf_iir2_t;
         crushHold.hpffbTable = tables.scene_crush_hpffb_iir1_t;
     }

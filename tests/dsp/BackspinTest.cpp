@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstring>
 
 using namespace vornax::test;
@@ -176,4 +177,128 @@ TEST_F(Backspin, ReleasingReturnsToDryAndAPressRefillsFromTheCurrentHistory)
         EXPECT_TRUE(DryFrom(release + 160));
         EXPECT_EQ(Dsp().relfxSpin.spinSpeed, 0.0f);
     }
+}
+
+namespace
+{
+/** The backspin's level curve against the spin speed F. */
+double LevelCurve(double f)
+{
+    double g;
+    if (f < 0.28348485)
+        g = (1.0 - 2.0 * f) * 18.1651513899117 * f * f;
+    else if (f < 1.0)
+        g = 1.0 - std::pow(1.0 - f, 3.0);
+    else
+        g = 0.02 * f + 0.98;
+    return 0.559801 * g;
+}
+} // namespace
+
+TEST_F(Backspin, OnDcTheOutputFollowsTheLevelCurveOfTheSpinSpeed)
+{
+    const float dc = 0.5f;
+    Run(2000, Dc(dc, dc)); // the history is all DC before the press
+    Control(true);
+    float previous = Dsp().relfxSpin.spinSpeed;
+    float gainAtStart = Dsp().relfxSpin.outputGain;
+    int checked = 0;
+    Run(1100, Dc(dc, dc),
+        [&]
+        {
+            const auto& spin = Dsp().relfxSpin;
+            const long first = Now() - kFrame;
+            const double step = (spin.spinSpeed - previous) / kFrame;
+            // Frames in one straight stretch of the speed, at full wet gain and output gain.
+            const bool steady = Dsp().releaseVoice.wetGain == 1.0f && gainAtStart == 1.0f && spin.outputGain == 1.0f &&
+                                previous > 0.3f && spin.spinSpeed > 0.3f && spin.spinSpeed < 7.99f &&
+                                (previous < 1.0f) == (spin.spinSpeed < 1.0f);
+            if (steady && first > 200 * kFrame)
+                for (int i = 0; i < kFrame; i += 2)
+                {
+                    // Above speed 1 the low-pass is transparent. Below it its DC gain is 1, but the
+                    // state carries a decaying Nyquist ripple from the transparent stretch: compare
+                    // the mean of each pair of samples.
+                    const auto at = static_cast<size_t>(first + i);
+                    const double f0 = previous + i * step, f1 = previous + (i + 1) * step;
+                    const double expected = dc * 0.5 * (LevelCurve(f0) + LevelCurve(f1));
+                    const double tolerance = f1 >= 1.0 ? 1e-4 : 0.005 * dc;
+                    ASSERT_NEAR(0.5 * (outL[at] + outL[at + 1]), expected, tolerance) << "speed " << f0;
+                    ++checked;
+                }
+            previous = spin.spinSpeed;
+            gainAtStart = spin.outputGain;
+        });
+    EXPECT_GT(checked, 2500);
+}
+
+namespace
+{
+struct LowpassCase
+{
+    float speed;
+    double frequency;
+};
+
+class SpeedLowpass : public ::testing::TestWithParam<LowpassCase>
+{
+};
+} // namespace
+
+TEST_P(SpeedLowpass, EachStageIsCTimesOnePlusZOverOnePlusBZ)
+{
+    const auto c = GetParam();
+    const double v = c.speed;
+    const double b = v <= 0.0 ? -1.0 : v < 1.0 ? 2.0 * v - 1.0 : 1.0;
+    const double k = v <= 0.0 ? 0.0 : v < 1.0 ? v : 1.0;
+    const std::complex<double> z1 = std::polar(1.0, -2.0 * 3.14159265358979323846 * c.frequency / 48000.0);
+    const double stage = std::abs(k * (1.0 + z1) / (1.0 + b * z1));
+
+    float state[4] = {};
+    float speed[kFrame];
+    std::fill(speed, speed + kFrame, c.speed);
+    double sumIn = 0.0, sumOut = 0.0;
+    for (int frame = 0; frame < 400; ++frame)
+    {
+        float l[kFrame], r[kFrame];
+        for (int i = 0; i < kFrame; ++i)
+            l[i] = r[i] = 0.1f * static_cast<float>(std::sin(2.0 * 3.14159265358979323846 * c.frequency *
+                                                             (frame * kFrame + i) / 48000.0));
+        float in[kFrame];
+        std::copy(l, l + kFrame, in);
+        PluginBase::RelfxLowpass(l, r, speed, state);
+        if (frame < 200)
+            continue;
+        for (int i = 0; i < kFrame; ++i)
+        {
+            sumIn += in[i] * in[i];
+            sumOut += l[i] * l[i];
+            ASSERT_EQ(l[i], r[i]);
+        }
+    }
+    EXPECT_NEAR(std::sqrt(sumOut / sumIn), stage * stage, 1e-3 + 0.01 * stage * stage);
+}
+
+INSTANTIATE_TEST_SUITE_P(SpeedsAndFrequencies, SpeedLowpass,
+                         ::testing::Values(LowpassCase{1.0f, 5000.0}, LowpassCase{3.0f, 12000.0},
+                                           LowpassCase{0.5f, 100.0}, LowpassCase{0.5f, 6000.0},
+                                           LowpassCase{0.2f, 2000.0}, LowpassCase{0.05f, 300.0},
+                                           LowpassCase{0.05f, 3000.0}, LowpassCase{0.0f, 1000.0}));
+
+TEST(SpeedLowpassState, AtSmallSpeedsTheStateIsHeldWithinTwo)
+{
+    float state[4] = {};
+    float speed[kFrame];
+    std::fill(speed, speed + kFrame, 0.01f);
+    for (int frame = 0; frame < 100; ++frame)
+    {
+        float l[kFrame], r[kFrame];
+        std::fill(l, l + kFrame, 5.0f);
+        std::fill(r, r + kFrame, -5.0f);
+        PluginBase::RelfxLowpass(l, r, speed, state);
+        for (float s : state)
+            ASSERT_LE(std::abs(s), 2.0f);
+    }
+    EXPECT_EQ(state[0], 2.0f);
+    EXPECT_EQ(state[2], -2.0f);
 }

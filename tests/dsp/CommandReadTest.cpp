@@ -1,4 +1,6 @@
 #include "EngineHarness.h"
+#include "rhythm/RytmfxLevelTable.h"
+#include "scene/ResonantDesign.h"
 
 #include <gtest/gtest.h>
 
@@ -47,14 +49,25 @@ TEST_F(CommandRead, ResetGivesTheDefaultBeatAndDelayWords)
     EXPECT_EQ(dsp->sampleCopyRequest, 1);
 }
 
-TEST_F(CommandRead, ResetKeepsTheTablePointers)
+TEST_F(CommandRead, ResetPointsAtTheEngineTables)
 {
     const float marker = 0.0f;
     dsp->tablePointers.g_rytmfx_osc_level_t = &marker;
     dsp->tablePointers.scene_crush_hpffb_iir1_t = &marker;
     dsp->InitBuffer();
-    EXPECT_EQ(dsp->tablePointers.g_rytmfx_osc_level_t, &marker);
-    EXPECT_EQ(dsp->tablePointers.scene_crush_hpffb_iir1_t, &marker);
+    EXPECT_EQ(dsp->tablePointers.g_rytmfx_osc_level_t, g_rytmfx_osc_level_t.data());
+    EXPECT_EQ(dsp->tablePointers.scene_crush_hpf_iir2_t, vornax::SceneCrushHpfTable());
+    EXPECT_EQ(dsp->tablePointers.scene_crush_hpffb_iir1_t, vornax::SceneCrushHpfFbTable());
+}
+
+TEST(EngineTables, ABareEngineBaseReachesTheTablesAfterItsReset)
+{
+    // The sections run on PluginBase alone (the pitch-shifter tests build one): the tables must
+    // not depend on the derived object.
+    auto base = std::make_unique<PluginBase>();
+    base->InitBuffer();
+    EXPECT_EQ(base->tablePointers.g_rytmfx_osc_level_t, g_rytmfx_osc_level_t.data());
+    EXPECT_EQ(base->tablePointers.scene_crush_hpf_iir2_t, vornax::SceneCrushHpfTable());
 }
 
 TEST_F(CommandRead, ABlockThatIsNotReadyChangesNoMemberButEndsTheBeatFlags)

@@ -17,10 +17,12 @@ TEST(EngineRealtime, NoHeapAllocationPerFrame)
     test::AllocationCounter counter;
     for (int f = 0; f < 100000; ++f)
     {
-        // Flow toggles, beat ticks and a limiter driven well past full scale.
+        // Flow toggles, beat ticks, the rhythm effects in turn and a limiter driven well past full scale.
         if (f % 10 == 0)
             engine.words[CMD_SIGNAL_FLOW] = static_cast<unsigned short>((f / 10) % 2);
         engine.words[CMD_BEAT_TICKS] = static_cast<unsigned short>(f % 4 == 0 ? 0x87 : 0);
+        engine.words[CMD_RHYTHM_AUDIO_FX] = static_cast<unsigned short>((f / 200) % 6); // every rhythm effect
+        engine.words[CMD_ROLL_COMMAND] = static_cast<unsigned short>(f % 50 == 0 ? 68 : 0);
         const float level = f % 500 < 250 ? 4.0f : 0.5f;
         for (int i = 0; i < kFrame; ++i)
         {

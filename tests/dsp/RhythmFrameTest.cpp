@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace vornax;
@@ -309,7 +310,8 @@ TEST_F(RhythmFrame, SwitchingARingingSlotNeverRunsTheNewVoiceOnTheOldState)
     EXPECT_EQ(Dsp().kick808Voice.env, before.env);
 
     // The cymbal slot runs through all of its dispatch entries, struck and switched at random
-    // moments (the sanitizer build catches an entry that touches unset state).
+    // moments (the sanitizer build catches an entry that touches unset state): the output stays
+    // finite and within the slot's reach, and every entry sounds.
     const unsigned short types[] = {0, 2, 3, 5, 1, 4, 7, 0, 6, 2};
     const Recording out = test::RunSilent(engine, 400,
                                           [&](int f, EngineHarness& e)
@@ -320,6 +322,12 @@ TEST_F(RhythmFrame, SwitchingARingingSlotNeverRunsTheNewVoiceOnTheOldState)
                                                   test::Trigger(e, kCymbal, kVoiceTriggerStop);
                                               e.words[CMD_VOICE_TYPE + kCymbal] = types[(f / 7) % 10];
                                           });
+    float peak = 0.0f;
     for (float x : out.left)
-        ASSERT_EQ(x, 0.0f);
+    {
+        ASSERT_TRUE(std::isfinite(x));
+        peak = std::max(peak, std::fabs(x));
+    }
+    EXPECT_GT(peak, 1e-3f);
+    EXPECT_LT(peak, 4.0f);
 }

@@ -359,3 +359,19 @@ TEST_F(RhythmKeys, InitialValuesOfTheSequencer)
     EXPECT_EQ(sequencer.hits[0].tapCounter, 251);
     EXPECT_EQ(sequencer.hits[9].gateLength, RhythmBase::kTimerIdle);
 }
+
+TEST_F(RhythmKeys, AHeldKeyQueuedAgainUnchangedIsNoNewPress)
+{
+    // The model queues every button's state whenever any rhythm button changes.
+    Key(kKick, 1);
+    ASSERT_EQ(sequencer.GetPlayNewKeys(), Bit(kKick));
+    Key(kKick, 1);
+    EXPECT_EQ(sequencer.GetPlayHeldKeys(), Bit(kKick));
+    EXPECT_EQ(sequencer.GetPlayNewKeys(), 0);
+
+    Key(kOverdub, kRecord);
+    Key(kSnare, 1);
+    ASSERT_EQ(sequencer.GetKeyMode(kSnare - 1), RhythmBase::KEY_MODE_PRESSED);
+    Key(kSnare, 1);
+    EXPECT_EQ(sequencer.GetKeyMode(kSnare - 1), RhythmBase::KEY_MODE_HELD);
+}

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -420,4 +421,130 @@ TEST_F(SceneFilter, StrayKnobWordsAreReadWithinTheKnobRange)
             EXPECT_GE(engine.Dsp().sceneKnobSlew, 0);
             EXPECT_LE(engine.Dsp().sceneKnobSlew, 255);
         }
+}
+
+namespace
+{
+/** The dry amplitude p of each effect's law: 1 - 4x for the filters and the crush with low-pass,
+    1 - 2x for the crush; x = (k - 3) / 252 above knob 3. */
+double DryAmplitude(int number, int knob)
+{
+    const double x = knob > 3 ? (knob - 3) / 252.0 : 0.0;
+    if (number == SCENE_FX_HPF_TYPE2)
+        return x < 0.5 ? 1.0 - 2.0 * x : 0.0;
+    return x < 0.25 ? 1.0 - 4.0 * x : 0.0;
+}
+
+struct ShareCase
+{
+    int number, knob;
+};
+
+class DryWetShare : public SceneFilter, public ::testing::WithParamInterface<ShareCase>
+{
+};
+} // namespace
+
+TEST_P(DryWetShare, TheDryShareIsPSquaredAndTheWetShareTheRest)
+{
+    const auto c = GetParam();
+    const double p = DryAmplitude(c.number, c.knob);
+    Select(c.number, c.knob);
+    // DC: the high-pass effects pass none of it, so their output is the dry share alone.
+    float dc[kFrame];
+    std::fill(dc, dc + kFrame, 0.5f);
+    for (int f = 0; f < 400; ++f)
+        Frame(dc, dc);
+    const auto& d = engine.Dsp();
+    for (int i = 0; i < kFrame; ++i)
+        ASSERT_NEAR(d.sceneDryCurve[i], p * p, 1e-6) << i;
+    EXPECT_NEAR(d.sceneMixAmp.current, p, 1e-6) << "the wet scale is 1 - p^2";
+    if (c.number == SCENE_FX_HPF_TYPE1 || c.number == SCENE_FX_HPF_TYPE2)
+    {
+        EXPECT_NEAR(outL[kFrame - 1], 0.5 * p * p, 2e-3);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(KnobsAtTheLawsEdges, DryWetShare,
+                         ::testing::Values(ShareCase{SCENE_FX_HPF_TYPE1, 20}, ShareCase{SCENE_FX_HPF_TYPE1, 40},
+                                           ShareCase{SCENE_FX_LPF_TYPE1, 20}, ShareCase{SCENE_FX_LPF_TYPE1, 40},
+                                           ShareCase{SCENE_FX_HPF_TYPE2, 65}, ShareCase{SCENE_FX_HPF_TYPE2, 66},
+                                           ShareCase{SCENE_FX_HPF_TYPE2, 128}, ShareCase{SCENE_FX_HPF_TYPE2, 129},
+                                           ShareCase{SCENE_FX_LPF_TYPE2, 65}, ShareCase{SCENE_FX_LPF_TYPE2, 66},
+                                           ShareCase{SCENE_FX_LPF_TYPE2, 128}, ShareCase{SCENE_FX_LPF_TYPE2, 129}));
+
+TEST_F(SceneFilter, TheSharedDryRampsRunFiveFramesDownAfterSelectionAndFiveBackAfterTheFadeOut)
+{
+    float dc[kFrame];
+    std::fill(dc, dc + kFrame, 0.5f);
+    Select(SCENE_FX_HPF_TYPE1, 128); // dry law 0: the dry gain ramps from 1 to 0
+    for (int f = 0; f < 5; ++f)
+    {
+        Frame(dc, dc);
+        for (int i = 0; i < kFrame; ++i)
+            ASSERT_NEAR(engine.Dsp().sceneDryCurve[i], 1.0 - (f * kFrame + i + 1) / 160.0, 1e-5) << f << " " << i;
+    }
+    for (int f = 0; f < 20; ++f)
+        Frame(dc, dc);
+    ASSERT_EQ(engine.Dsp().sceneDryCurve[0], 0.0f);
+
+    Select(0, 128); // no tail: the output fades over 5 frames, then the idle branch restores dry
+    for (int f = 0; f < 5; ++f)
+        Frame(dc, dc);
+    for (int f = 0; f < 5; ++f)
+    {
+        Frame(dc, dc);
+        for (int i = 0; i < kFrame; ++i)
+            ASSERT_NEAR(engine.Dsp().sceneDryCurve[i], (f * kFrame + i + 1) / 160.0, 1e-5) << f << " " << i;
+    }
+    Frame(dc, dc);
+    EXPECT_EQ(engine.Dsp().sceneDryCurve[kFrame - 1], 1.0f);
+    EXPECT_EQ(outL[kFrame - 1], 0.5f);
+}
+
+TEST_F(SceneFilter, TheCrushWithLowPassHoldsItsOutputIn24SampleSteps)
+{
+    Select(SCENE_FX_LPF_TYPE2, 255);
+    std::vector<float> wet;
+    float in[kFrame];
+    for (int f = 0; f < 300; ++f)
+    {
+        for (int i = 0; i < kFrame; ++i)
+            in[i] = static_cast<float>(0.5 * std::sin(2.0 * kPi * 40.0 * (f * kFrame + i) / kRate));
+        Frame(in, in);
+        if (f >= 100)
+            wet.insert(wet.end(), engine.Dsp().sceneWetL, engine.Dsp().sceneWetL + kFrame);
+    }
+    std::vector<size_t> changes;
+    for (size_t i = 1; i < wet.size(); ++i)
+        if (wet[i] != wet[i - 1])
+            changes.push_back(i);
+    ASSERT_GT(changes.size(), 100u);
+    for (size_t k = 1; k < changes.size(); ++k)
+        ASSERT_EQ(changes[k] - changes[k - 1], 24u) << k;
+}
+
+TEST_F(SceneFilter, TheCrushTakesEachHalfFramesRowFromItsModulatedKnobAndTheGainFromTheRawKnob)
+{
+    const int knob = 200;
+    Select(SCENE_FX_HPF_TYPE2, knob, 200);
+    float in[kFrame] = {};
+    const double gain = (1.0 - std::pow((255.0 - knob) / 252.0, 16.0)) * 1.299829;
+    int modulated = 0;
+    for (int f = 0; f < 400; ++f)
+    {
+        Frame(in, in);
+        const auto& d = engine.Dsp();
+        for (int j = 0; j < 2; ++j)
+        {
+            const int c = std::clamp(knob - static_cast<int>(80.0f * d.sceneModBuf[16 * j]), 0, 255);
+            modulated += c != knob ? 1 : 0;
+            for (int t = 0; t < 5; ++t)
+                ASSERT_EQ(d.sceneFilterCoefs.biquad[j][t], SceneCrushHpfTable()[c * 5 + t]) << f << " " << j;
+            for (int t = 0; t < 3; ++t)
+                ASSERT_EQ(d.sceneFilterCoefs.feedback[j][t], SceneCrushHpfFbTable()[c * 3 + t]) << f << " " << j;
+            ASSERT_NEAR(d.sceneFilterCoefs.gain[j], gain, 1e-6);
+        }
+    }
+    EXPECT_GT(modulated, 100) << "the push modulates the rows";
 }

@@ -437,3 +437,60 @@ TEST(SceneFxDispatch, EveryNumberHasItsMixModeAndTailFlagAndEveryEffectKeepsTheC
         EXPECT_EQ(d.sceneTailRunning, c.tail);
     }
 }
+
+namespace
+{
+constexpr int kStubTailWriter = SCENE_FX_ECHO_TYPE2;
+
+/** Rings a constant 1 on the tail buses only, as the beat echo writes its tail. */
+void StubTailWriter(PluginBase& e)
+{
+    FollowContract(e);
+    std::fill(e.sceneWetL, e.sceneWetL + kFrame, 0.0f);
+    std::fill(e.sceneWetR, e.sceneWetR + kFrame, 0.0f);
+    std::fill(e.sceneTailL, e.sceneTailL + kFrame, 1.0f);
+    std::fill(e.sceneTailR, e.sceneTailR + kFrame, 1.0f);
+}
+} // namespace
+
+TEST_F(SceneFxFrame, TheTailGainIsHandedOverWhenTheOldEffectHasFadedOut)
+{
+    stubs[kStubTailWriter - 1].run = StubTailWriter;
+    auto expectTail = [&](int frame, double gain)
+    {
+        for (int i = 0; i < kFrame; ++i)
+            ASSERT_NEAR(outL[i], gain, 1e-6) << "frame " << frame << " sample " << i;
+    };
+
+    Request(kStubTailWriter); // from idle: its tail sounds at once at full gain
+    Run();
+    expectTail(0, 1.0);
+
+    Request(kStubA); // the tail writer fades out with its tail gain still up
+    for (int f = 0; f < 5; ++f)
+    {
+        Run();
+        for (int i = 0; i < kFrame; ++i)
+            ASSERT_NEAR(outL[i], RampDown(f * kFrame + i), 1e-5) << f << " " << i;
+    }
+    EXPECT_EQ(Dsp().sceneTailGain.gain, 0.0f) << "handed over from the pending gain of the switch";
+
+    Run(10); // StubA plays
+    Request(kStubTailWriter);
+    Run(5); // StubA fades out; the pending tail gain for the echo is 1
+    EXPECT_EQ(Dsp().sceneTailGain.gain, 1.0f);
+    Run();
+    expectTail(1, 1.0);
+
+    Request(0); // a tail effect switched off keeps ringing at full gain
+    Run(20);
+    expectTail(2, 1.0);
+    RunWithPulse(); // the release-end pulse fades the ringing tail out
+    for (int i = 0; i < kFrame; ++i)
+        ASSERT_NEAR(outL[i], RampDown(i), 1e-5) << i;
+    Run(4);
+    EXPECT_EQ(Dsp().sceneRetGain.current, 0.0f);
+    Run(10); // idle again: the dry signal alone, no tail left
+    for (int i = 0; i < kFrame; ++i)
+        ExpectGain(i, 1.0);
+}

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <set>
 
@@ -67,12 +68,71 @@ TEST_P(PluginBinary, DescribesItself)
     for (auto* p : plugin->getParameters())
     {
         names.insert(p->getName(64));
-        if (p->getName(64) != "Bypass") // the wrapper's own
-            EXPECT_EQ(p->getDefaultValue(), 0.0f) << p->getName(64);
+        // A fresh instance starts at its defaults (the wrapper's own Bypass included).
+        EXPECT_FLOAT_EQ(p->getDefaultValue(), p->getValue()) << p->getName(64);
     }
     for (const char* name : kHostParameterNames)
         EXPECT_EQ(names.count(name), 1u) << name;
     EXPECT_EQ(names.size(), 33u) << "32 parameters and the wrapper's bypass";
+}
+
+namespace
+{
+/** The lv2:default of each parameter that the bundle's dsp.ttl declares. */
+std::map<juce::String, float> Lv2Defaults()
+{
+    const auto ttl = juce::File(VORNAX_LV2_BUNDLE).getChildFile("dsp.ttl").loadFileAsString();
+    std::map<juce::String, float> defaults;
+    for (const char* name : kHostParameterNames)
+    {
+        const auto block = ttl.fromFirstOccurrenceOf(juce::String("plug:") + name + "\n", false, false)
+                               .upToFirstOccurrenceOf(".\n", false, false);
+        const auto value =
+            block.fromFirstOccurrenceOf("lv2:default", false, false).upToFirstOccurrenceOf(";", false, false);
+        if (value.isNotEmpty())
+            defaults[name] = value.trim().getFloatValue();
+    }
+    return defaults;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> LoadFresh(const char* bundle)
+{
+    juce::String error;
+    auto plugin = vornax::host::LoadPlugin(juce::File(bundle), 48000.0, 512, error);
+    EXPECT_NE(plugin, nullptr) << error;
+    return plugin;
+}
+
+std::map<juce::String, float> Values(juce::AudioPluginInstance& plugin)
+{
+    std::map<juce::String, float> values;
+    for (auto* p : plugin.getParameters())
+        values[p->getName(64)] = p->getValue();
+    return values;
+}
+} // namespace
+
+TEST(PluginDefaults, TheLv2ManifestAndAFreshLv2InstanceAgreeWithAFreshVst3Instance)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    auto vst3 = LoadFresh(VORNAX_VST3_BUNDLE);
+    auto lv2 = LoadFresh(VORNAX_LV2_BUNDLE);
+    ASSERT_NE(vst3, nullptr);
+    ASSERT_NE(lv2, nullptr);
+
+    const auto manifest = Lv2Defaults();
+    const auto fromVst3 = Values(*vst3);
+    const auto fromLv2 = Values(*lv2);
+    ASSERT_EQ(manifest.size(), std::size(kHostParameterNames));
+    for (const char* name : kHostParameterNames)
+    {
+        SCOPED_TRACE(name);
+        EXPECT_NEAR(manifest.at(name), fromVst3.at(name), 1e-6f);
+        EXPECT_NEAR(fromLv2.at(name), fromVst3.at(name), 1e-6f);
+    }
+    // Not all at the bottom of their range: Auto, the tempo, the flow and the selections start up.
+    EXPECT_EQ(fromVst3.at("Auto"), 1.0f);
+    EXPECT_GT(fromVst3.at("InternalBpm"), 0.0f);
 }
 
 TEST_P(PluginBinary, At48kTheOutputIsTheInputOneFrameLaterAfterPriming)

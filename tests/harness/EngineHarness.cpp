@@ -56,46 +56,16 @@ void EngineHarness::Reset()
 
 bool EngineHarness::RunFrame(const float* inL, const float* inR, float* outL, float* outR)
 {
-    PluginDSP& d = *dsp;
-    d.ClearBuffer();
+    return dsp->ProcessFrame(*this, inL, inR, outL, outR);
+}
 
-    unsigned short* block = d.cmdBlock;
+void EngineHarness::WriteFrameCommands(unsigned short* block)
+{
     block[CMD_READY] = kCommandNotReady;
     for (int w = 1; w < kCommandWordCount; ++w)
         block[w] = words[static_cast<size_t>(w)];
     block[CMD_READY] = kCommandReady;
     words[CMD_BEAT_TICKS] = 0;
-    d.CommandRead();
-
-    if (d.sampleCopyRequest != 0)
-    {
-        d.OscDataCopy();
-        return false;
-    }
-
-    d.CopyInputBuf(inL, inR);
-    d.SignalFlowChange(1);
-    if (d.flowFade.currentOrder == 1)
-    {
-        d.ScnfxSubproc();
-        d.SignalFlowChange(2);
-        d.RytmfxSubproc();
-    }
-    else
-    {
-        d.RytmfxSubproc();
-        d.SignalFlowChange(2);
-        d.ScnfxSubproc();
-    }
-    d.SignalFlowChange(3);
-    d.RelfxSubproc();
-    d.SignalFlowChange(15);
-    d.SelectOutData();
-    d.MasterLimiter();
-    d.ClipOutputBuf();
-    d.CopyOutputBuf(outL, outR);
-    d.EtcSetLevelMeter();
-    return true;
 }
 
 void EngineHarness::SkipSampleLoad()

@@ -23,11 +23,11 @@ private:
 
 /**
     One engine on the heap and the parameter model's side of the command block, run frame by
-    frame in the processor's order. Words set in `words` are handed over on every frame; the
-    beat ticks (word 3) are handed over once and then cleared, as the processor writes them
-    afresh each frame.
+    frame through the engine's own frame sequence, as the processor runs it. Words set in
+    `words` are handed over on every frame; the beat ticks (word 3) are handed over once and then
+    cleared, as the processor writes them afresh each frame.
 */
-class EngineHarness
+class EngineHarness : private FrameCommandSource
 {
 public:
     static constexpr int kFrame = PluginBase::kFrameSize;
@@ -47,6 +47,8 @@ public:
     std::array<unsigned short, vornax::kCommandWordCount> words{};
 
 private:
+    void WriteFrameCommands(unsigned short* block) override;
+
     std::unique_ptr<PluginDSP> dsp;
 };
 } // namespace vornax::test

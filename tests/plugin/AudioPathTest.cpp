@@ -182,3 +182,56 @@ TEST_F(AudioPath, HostAnswers)
     EXPECT_EQ(d.numInputChannels, 2);
     EXPECT_FALSE(d.isInstrument);
 }
+
+namespace
+{
+constexpr int kMeterPeriod = 91; // engine frames between two publications of the meters
+constexpr int kMeterLevels = 20;
+
+/** Runs one engine frame (32 samples at 48 kHz) of a constant-amplitude square wave. */
+void RunFrame(PluginProcessor& p, float amplitude)
+{
+    juce::AudioBuffer<float> block(2, PluginProcessor::kFrameSize);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < PluginProcessor::kFrameSize; ++i)
+            block.setSample(c, i, i % 2 == 0 ? amplitude : -amplitude);
+    juce::MidiBuffer midi;
+    p.processBlock(block, midi);
+}
+} // namespace
+
+TEST_F(AudioPath, TheMetersArePublishedEvery91FramesAndOnlyUpwards)
+{
+    auto p = MakeProcessor();
+    p->prepareToPlay(48000.0, PluginProcessor::kFrameSize);
+    auto& model = p->GetParamManager();
+    const auto meter = INTERNAL_PARAM_INPUT_PEAK_METER;
+    const float amplitude = 0.5f;
+    const int level = static_cast<int>(amplitude * kMeterLevels + 0.5f);
+
+    // Each publication is noticed and taken back to 0, so the next one shows when it comes.
+    std::vector<int> published;
+    for (int frame = 0; frame < 40 + 5 * kMeterPeriod; ++frame)
+    {
+        RunFrame(*p, amplitude);
+        if (const int v = model.GetInternalParamInt(meter); v != 0)
+        {
+            EXPECT_EQ(v, level);
+            published.push_back(frame);
+            model.SetInternalParamInt(meter, 0, false);
+        }
+    }
+    ASSERT_GE(published.size(), 4u);
+    for (size_t k = 1; k < published.size(); ++k)
+        EXPECT_EQ(published[k] - published[k - 1], kMeterPeriod);
+
+    // A higher level standing is not lowered; silence writes nothing at all.
+    model.SetInternalParamInt(meter, level + 5, false);
+    for (int frame = 0; frame < 2 * kMeterPeriod; ++frame)
+        RunFrame(*p, amplitude);
+    EXPECT_EQ(model.GetInternalParamInt(meter), level + 5);
+    model.SetInternalParamInt(meter, 3, false);
+    for (int frame = 0; frame < 3 * kMeterPeriod; ++frame)
+        RunFrame(*p, 0.0f);
+    EXPECT_EQ(model.GetInternalParamInt(meter), 3);
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -188,4 +189,103 @@ TEST(C_src, ResultsDoNotDependOnHowTheInputIsCut)
         const auto in = Sine(997.0, rates.first, 20000);
         EXPECT_EQ(Stream(a, in, 1), Stream(b, in, 4096)) << rates.first << " -> " << rates.second;
     }
+}
+
+namespace
+{
+/** The filter's gain in dB at frequency f, designed in the test from the converter's formula:
+    29 taps of a Hann-windowed sinc at 0.45 times the lower rate, phase 0's taps normalised to
+    unity at DC. */
+double DesignedGainDb(double frequency, double inRate, double outRate)
+{
+    const double fc = std::min(inRate, outRate) * 0.45;
+    double sum = 0.0, re = 0.0, im = 0.0;
+    for (int k = 0; k < 29; ++k)
+    {
+        const double t = (k - 14) / inRate;
+        const double w = 0.5 * (1.0 + std::cos(kPi * t * inRate / 15.0));
+        const double c = t == 0.0 ? 2.0 * w * fc / outRate : w * std::sin(2.0 * kPi * fc * t) / (kPi * t * outRate);
+        sum += c;
+        re += c * std::cos(2.0 * kPi * frequency * t);
+        im += c * std::sin(2.0 * kPi * frequency * t);
+    }
+    return 20.0 * std::log10(std::hypot(re, im) / sum);
+}
+
+/** Gain in dB of a sine at frequency f through a fresh converter (in RMS, after it settles). */
+double MeasuredGainDb(double frequency, int inRate, int outRate)
+{
+    C_src src;
+    EXPECT_EQ(src.Init(inRate, outRate, 0.9f), 1);
+    // A cosine, so a sine at the input's Nyquist rate is not sampled at its zeros.
+    std::vector<float> in(static_cast<size_t>(inRate / 2));
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = static_cast<float>(0.5 * std::cos(2.0 * kPi * frequency * static_cast<double>(i) / inRate));
+    const auto out = Stream(src, in, 512);
+    return 20.0 * std::log10(Rms(out, 1000) / (0.5 / std::sqrt(2.0)));
+}
+
+struct ResponseCase
+{
+    int inRate, outRate;
+    double frequency;
+};
+} // namespace
+
+class C_srcResponse : public ::testing::TestWithParam<ResponseCase>
+{
+};
+
+TEST_P(C_srcResponse, MatchesTheWindowedSincDesign)
+{
+    const auto c = GetParam();
+    EXPECT_NEAR(MeasuredGainDb(c.frequency, c.inRate, c.outRate), DesignedGainDb(c.frequency, c.inRate, c.outRate),
+                0.3);
+}
+
+// At the cutoff (0.45 x the lower rate) the windowed sinc is down about 6 dB; at the lower
+// rate's Nyquist frequency it is down at least 30 dB; in the pass band it is flat.
+INSTANTIATE_TEST_SUITE_P(CutoffAndStopBand, C_srcResponse,
+                         ::testing::Values(ResponseCase{48000, 48000, 1000.0}, ResponseCase{48000, 48000, 21600.0},
+                                           ResponseCase{48000, 48000, 23900.0}, ResponseCase{44100, 48000, 19845.0},
+                                           ResponseCase{48000, 44100, 1000.0}, ResponseCase{48000, 44100, 19845.0}));
+
+TEST(C_src, TheCutoffIsDownSixDecibelsAndTheLowerNyquistThirty)
+{
+    EXPECT_NEAR(MeasuredGainDb(21600.0, 48000, 48000), -6.0, 0.5);
+    EXPECT_LE(MeasuredGainDb(23900.0, 48000, 48000), -30.0);
+    EXPECT_NEAR(MeasuredGainDb(19845.0, 44100, 48000), -6.0, 0.5);
+    EXPECT_LE(MeasuredGainDb(21950.0, 44100, 48000), -30.0);
+    EXPECT_NEAR(MeasuredGainDb(19845.0, 48000, 44100), -6.0, 0.5);
+}
+
+TEST(C_src, EveryPhaseSharesTheNormalisationOfPhaseZero)
+{
+    // Each phase's DC gain is its own tap sum over phase 0's, so a constant input comes out with
+    // the small per-phase ripple of the design, not flat. The design in single precision, as the
+    // converter forms its time offsets.
+    constexpr int kInRate = 44100, kOutRate = 48000, kPhases = 480;
+    const float fc = 44100.0f * 0.5f * 0.9f;
+    std::vector<double> phaseSum(kPhases);
+    for (int i = 0; i < kPhases; ++i)
+    {
+        const float T = static_cast<float>(i) / static_cast<float>(kOutRate);
+        const int F = static_cast<int>(T * static_cast<float>(kInRate) + 0.5f);
+        for (int k = 0; k < 29; ++k)
+        {
+            const float t = static_cast<float>(F - 14 + k) / static_cast<float>(kInRate) - T;
+            const float w = 0.5f * (1.0f + std::cos(static_cast<float>(kPi * t * kInRate / 15.0)));
+            phaseSum[static_cast<size_t>(i)] += t == 0.0f ? 2.0 * w * fc / kOutRate
+                                                          : w * std::sin(static_cast<float>(2.0 * kPi * fc * t)) /
+                                                                static_cast<float>(kPi * t * kOutRate);
+        }
+    }
+    const auto [lowest, highest] = std::minmax_element(phaseSum.begin(), phaseSum.end());
+    ASSERT_GT((*highest - *lowest) / phaseSum[0], 1.0e-5) << "the design has a measurable ripple";
+
+    C_src src;
+    ASSERT_EQ(src.Init(kInRate, kOutRate, 0.9f), 1);
+    const auto out = Stream(src, std::vector<float>(44100, 1.0f), 441);
+    for (size_t j = 960; j < out.size(); ++j)
+        ASSERT_NEAR(out[j], phaseSum[j % kPhases] / phaseSum[0], 1.0e-6) << j;
 }

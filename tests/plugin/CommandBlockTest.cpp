@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 using namespace vornax;
 
@@ -257,4 +259,158 @@ TEST_F(CommandBlock, TransportStopHoldsBackNoiseAndStartRestoresItsType)
     EXPECT_EQ(m.GetCommandWord(CMD_SCENE_FX), 23);
     EXPECT_FALSE(m.IsRhythmMute());
     p->setPlayHead(nullptr);
+}
+
+namespace
+{
+/** One row of the word table: what is done to the model, then the word and the value it holds. */
+struct WordCase
+{
+    const char* what;
+    std::function<void(PluginProcessor&)> act;
+    int word;
+    int expected;
+};
+
+void Host(PluginProcessor& p, HostParamIndex_t i, int v)
+{
+    auto& m = p.GetParamManager();
+    p.setParameter(i, HostValue(v, m.GetHostParamMin(i), m.GetHostParamMax(i)));
+}
+
+void Internal(PluginProcessor& p, InternalParamIndex_t i, int v)
+{
+    p.GetParamManager().SetInternalParamInt(i, v, false);
+}
+
+/** A scene button switched on while a restore runs, so it waits as the deferred scene; then
+    the restore ends, as the next audio block marks it. */
+void DeferEcho(PluginProcessor& p)
+{
+    {
+        const ParamManager::ScopedRestore restore(p.GetParamManager());
+        Host(p, HOST_PARAM_SCN_ECHO, 1);
+    }
+    p.GetParamManager().ClearRestoringIfIdle();
+}
+
+std::vector<WordCase> WordCases()
+{
+    std::vector<WordCase> cases = {
+        {"SignalFlow at its max runs Rhythm FX first",
+         [](auto& p)
+         {
+             Host(p, HOST_PARAM_SIGNAL_FLOW, 1);
+         },
+         CMD_SIGNAL_FLOW, 0},
+        {"SignalFlow 0 runs Scene FX first",
+         [](auto& p)
+         {
+             Host(p, HOST_PARAM_SIGNAL_FLOW, 0);
+         },
+         CMD_SIGNAL_FLOW, 1},
+        {"snare type 3",
+         [](auto& p)
+         {
+             Internal(p, INTERNAL_PARAM_RYTM_SNARE_CUSTOM, 3);
+         },
+         CMD_VOICE_TYPE + 1, 2},
+        {"clap type 4",
+         [](auto& p)
+         {
+             Internal(p, INTERNAL_PARAM_RYTM_CLAP_CUSTOM, 4);
+         },
+         CMD_VOICE_TYPE + 2, 4},
+        {"hi-hat type 6 is type - 1",
+         [](auto& p)
+         {
+             Internal(p, INTERNAL_PARAM_RYTM_HIHAT_CUSTOM, 6);
+         },
+         CMD_VOICE_TYPE + 3, 5},
+        {"cymbal type 2 is type - 1",
+         [](auto& p)
+         {
+             Internal(p, INTERNAL_PARAM_RYTM_CYMBAL_CUSTOM, 2);
+         },
+         CMD_VOICE_TYPE + 4, 1},
+        {"a deferred scene waits", DeferEcho, CMD_SCENE_FX, 0},
+        {"ScnKnobRot applies the deferred scene",
+         [](auto& p)
+         {
+             DeferEcho(p);
+             Host(p, HOST_PARAM_SCN_KNOB_ROT, 10);
+         },
+         CMD_SCENE_FX, 2},
+        {"ScnKnobPush applies the deferred scene",
+         [](auto& p)
+         {
+             DeferEcho(p);
+             Host(p, HOST_PARAM_SCN_KNOB_PUSH, 10);
+         },
+         CMD_SCENE_FX, 2},
+        {"ScnNoiseVol applies the deferred scene",
+         [](auto& p)
+         {
+             DeferEcho(p);
+             Internal(p, INTERNAL_PARAM_SCN_NOISE_VOL, 3);
+         },
+         CMD_SCENE_FX, 2},
+    };
+    // The kick, snare and clap voice-type map: types 1-6 give 1, 0, 2, 4, 3, 5.
+    const int kickMap[] = {1, 0, 2, 4, 3, 5};
+    for (int type = 1; type <= 6; ++type)
+        cases.push_back({"kick type",
+                         [type](auto& p)
+                         {
+                             Internal(p, INTERNAL_PARAM_RYTM_KICK_CUSTOM, type);
+                         },
+                         CMD_VOICE_TYPE, kickMap[type - 1]});
+    // A stopped transport holds back noise and the two spirals, and only those.
+    for (auto [button, held] : {std::pair{4, true}, {9, true}, {3, true}, {5, false}, {2, false}})
+        cases.push_back({"transport stop",
+                         [button = button](auto& p)
+                         {
+                             Host(p, static_cast<HostParamIndex_t>(HOST_PARAM_SCN_MOD + button - 1), 1);
+                             p.GetParamManager().OnTransportStop();
+                         },
+                         CMD_SCENE_FX, held ? 0 : button});
+    return cases;
+}
+} // namespace
+
+TEST_F(CommandBlock, EachParameterWritesItsWords)
+{
+    for (const auto& c : WordCases())
+    {
+        SCOPED_TRACE(testing::Message() << c.what << ", word " << c.word);
+        auto fresh = test::MakeProcessor();
+        c.act(*fresh);
+        EXPECT_EQ(fresh->GetParamManager().GetCommandWord(c.word), c.expected);
+    }
+}
+
+TEST_F(CommandBlock, AStoppedTransportRestartsTheHeldSpiralAndMutesTheTransWord)
+{
+    auto& m = p->GetParamManager();
+    SetHost(HOST_PARAM_SCN_SPIRAL_DOWN, 1);
+    m.SetCommandWord(CMD_TRANS_MIX, 77); // as the rhythm driver writes it
+    m.OnTransportStop();
+    EXPECT_EQ(Frame()[CMD_TRANS_MIX], 0);
+    EXPECT_EQ(m.GetCommandWord(CMD_SCENE_FX), 0);
+    m.OnTransportStart();
+    EXPECT_EQ(m.GetCommandWord(CMD_SCENE_FX), 9);
+    m.SetCommandWord(CMD_TRANS_MIX, 77);
+    EXPECT_EQ(Frame()[CMD_TRANS_MIX], 77);
+}
+
+TEST_F(CommandBlock, TheButtonThatGoesOffStaysTheActiveRhythmFxWhileAnotherIsOn)
+{
+    auto& m = p->GetParamManager();
+    SetHost(HOST_PARAM_RYTM_ROLL, 1);
+    SetHost(HOST_PARAM_RYTM_KICK, 1);
+    EXPECT_EQ(m.GetActiveRhythmFx(), HOST_PARAM_RYTM_KICK - 2);
+    SetHost(HOST_PARAM_RYTM_KICK, 0);
+    EXPECT_EQ(m.GetActiveRhythmFx(), HOST_PARAM_RYTM_KICK - 2);
+    SetHost(HOST_PARAM_RYTM_ROLL, 0);
+    EXPECT_EQ(m.GetActiveRhythmFx(), 0);
 }

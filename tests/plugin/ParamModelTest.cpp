@@ -73,7 +73,7 @@ TEST_F(ParamModel, EveryHostRowThroughTheHostInterface)
         EXPECT_EQ(model.GetHostParamInt(row.index), row.defaultValue);
         EXPECT_FLOAT_EQ(p.getValue(), float(row.defaultValue - row.min) / float(row.max - row.min));
         EXPECT_EQ(p.getCurrentValueAsText(), row.defaultText);
-        EXPECT_EQ(p.getDefaultValue(), 0.0f);
+        EXPECT_FLOAT_EQ(p.getDefaultValue(), float(row.defaultValue - row.min) / float(row.max - row.min));
         EXPECT_EQ(p.getNumSteps(), juce::AudioProcessor::getDefaultNumParameterSteps());
     }
 }
@@ -132,30 +132,68 @@ TEST_F(ParamModel, ValuesOutsideTheRangeAreIgnored)
     EXPECT_EQ(model.GetHostParamInt(HOST_PARAM_ADD_FX_BEAT), 6);
 }
 
+namespace
+{
+struct InternalRow
+{
+    const char* name;
+    int type, min, max, defaultValue;
+};
+
+// The internal parameters in index order, written out independently of the model's own table.
+const InternalRow kInternalRows[INTERNAL_PARAM_NONE] = {
+    {"Link", 0, 1, 3, 2},
+    {"InputPeakMeter", 1, 0, 20, 0},
+    {"OutputPeakMeter", 1, 0, 20, 0},
+    {"Disp7Seg", 1, 0, 2, 0},
+    {"Nudge", 0, -99, 99, 0},
+    {"OverdubBeat", 0, 0, 1, 0},
+    {"RytmCommInstVol", 0, -9, 3, 0},
+    {"RytmKickCustom", 0, 1, 6, 2},
+    {"RytmSnareCustom", 0, 1, 6, 2},
+    {"RytmClapCustom", 0, 1, 6, 2},
+    {"RytmHihatCustom", 0, 1, 6, 1},
+    {"RytmCymbalCustom", 0, 1, 6, 1},
+    {"RytmKickVol", 0, -9, 3, 0},
+    {"RytmSnareVol", 0, -9, 3, 0},
+    {"RytmClapVol", 0, -9, 3, 0},
+    {"RytmHihatVol", 0, -9, 3, 0},
+    {"RytmCymbalVol", 0, -9, 3, 0},
+    {"ScnNoiseVol", 0, -8, 16, 0},
+    {"ScnModCustom", 0, 1, 2, 1},
+    {"ScnEchoCustom", 0, 1, 2, 1},
+    {"ScnNoiseCustom", 0, 1, 4, 1},
+    {"ScnSpiralUpCustom", 0, 1, 2, 1},
+    {"ScnReverbUpCustom", 0, 1, 2, 1},
+    {"ScnHpfCustom", 0, 1, 2, 1},
+    {"ScnLpfCustom", 0, 1, 2, 1},
+    {"ScnZipCustom", 0, 1, 2, 1},
+    {"ScnSpiralDownCustom", 0, 1, 2, 1},
+    {"ScnReverbDownCustom", 0, 1, 2, 1},
+    {"RlsFx1Custom", 0, 1, 9, 3},
+    {"RlsFx2Custom", 0, 1, 8, 3},
+    {"RlsFx3Custom", 0, 1, 9, 3},
+};
+} // namespace
+
 TEST_F(ParamModel, FreshInternalParametersAndSavedCounts)
 {
+    int saved = 0;
     for (int i = 0; i < INTERNAL_PARAM_NONE; ++i)
     {
+        const auto& row = kInternalRows[i];
+        SCOPED_TRACE(row.name);
         const auto index = static_cast<InternalParamIndex_t>(i);
-        int expected = 0;
-        if (i == INTERNAL_PARAM_LINK)
-            expected = 2;
-        else if (i >= INTERNAL_PARAM_RYTM_KICK_CUSTOM && i <= INTERNAL_PARAM_RYTM_CLAP_CUSTOM)
-            expected = 2;
-        else if (i == INTERNAL_PARAM_RYTM_HIHAT_CUSTOM || i == INTERNAL_PARAM_RYTM_CYMBAL_CUSTOM)
-            expected = 1;
-        else if (i >= INTERNAL_PARAM_SCN_MOD_CUSTOM && i <= INTERNAL_PARAM_SCN_REVERB_DOWN_CUSTOM)
-            expected = 1;
-        else if (i >= INTERNAL_PARAM_RLS_FX1_CUSTOM)
-            expected = 3;
-        EXPECT_EQ(model.GetInternalParamInt(index), expected) << gInternalParaTable[i].name;
-        EXPECT_EQ(model.GetInternalParamMin(index), gInternalParaTable[i].min);
-        EXPECT_EQ(model.GetInternalParamMax(index), gInternalParaTable[i].max);
+        EXPECT_STREQ(gInternalParaTable[i].name, row.name);
+        EXPECT_EQ(gInternalParaTable[i].type, row.type);
+        EXPECT_EQ(model.GetInternalParamInt(index), row.defaultValue);
+        EXPECT_EQ(model.GetInternalParamMin(index), row.min);
+        EXPECT_EQ(model.GetInternalParamMax(index), row.max);
+        saved += row.type == 0 || row.type == 2 ? 1 : 0;
     }
-    EXPECT_EQ(model.GetInternalParamMin(INTERNAL_PARAM_NUDGE), -99);
-    EXPECT_EQ(model.GetInternalParamMax(INTERNAL_PARAM_RLS_FX2_CUSTOM), 8);
     EXPECT_EQ(model.GetSavedHostCount(), 31);
-    EXPECT_EQ(model.GetSavedInternalCount(), 28);
+    EXPECT_EQ(model.GetSavedInternalCount(), saved);
+    EXPECT_EQ(saved, 28);
 }
 
 TEST(ParamTables, VolumeAndVoiceTypeMaps)

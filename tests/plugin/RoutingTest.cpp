@@ -39,6 +39,18 @@ struct TempoHead : juce::AudioPlayHead
     }
 };
 
+/** A host that says it plays but gives no musical position. */
+struct PositionlessHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm(120.0);
+        info.setIsPlaying(true);
+        return info;
+    }
+};
+
 class Routing : public ::testing::Test
 {
 protected:
@@ -118,6 +130,32 @@ TEST_F(Routing, ReleaseEndsTheGroupsOfRhythmOverdubScenesAndItself)
     EXPECT_EQ(Deliver(), expected);
     for (int i : {0, 1, 2, 13, 26, 28})
         EXPECT_TRUE(Model().IsGestureOpen(static_cast<HostParamIndex_t>(i))) << i;
+}
+
+TEST_F(Routing, ReleasingTheReleaseControlSwitchesOffEveryUnarmedScene)
+{
+    SetHost(HOST_PARAM_SCN_ECHO, 1);
+    SetHost(HOST_PARAM_SCN_HPF, 1);
+    SetHost(HOST_PARAM_RLS_ON, 1);
+    Model().PostMessageToHost(HOST_PARAM_RLS_ON, 0, true);
+    Deliver();
+    EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_SCN_ECHO), 0);
+    EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_SCN_HPF), 0);
+    EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_RLS_ON), 0);
+}
+
+TEST_F(Routing, AnArmedSceneKeepsPlayingWhenTheReleaseControlIsReleased)
+{
+    SetHost(HOST_PARAM_RLS_ON, 1);
+    juce::TextButton button("BtnEcho");
+    Model().SetParamNotifyFromGui(&button, COMPONENT_TYPE_GATE, HOST_PARAM_SCN_ECHO);
+    Deliver();
+    ASSERT_TRUE(Model().IsSceneReleaseArmed());
+    ASSERT_EQ(Model().GetHostParamInt(HOST_PARAM_SCN_ECHO), 1);
+    Model().PostMessageToHost(HOST_PARAM_RLS_ON, 0, true);
+    Deliver();
+    EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_SCN_ECHO), 1);
+    EXPECT_FALSE(Model().IsSceneReleaseArmed());
 }
 
 TEST_F(Routing, ValuesOutsideTheRangeNeverReachTheHost)
@@ -219,6 +257,64 @@ TEST_F(Routing, TempoFollowPostsTheHostTempoAndClampsWithAutoOff)
     EXPECT_EQ(recorder.Take(), expected);
     EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_INTERNAL_BPM), 4000);
     p->setPlayHead(nullptr);
+}
+
+TEST_F(Routing, AClampedTempoKeepsItsAutoOffWhenALaterTempoArrivesBeforeDelivery)
+{
+    TempoHead head;
+    p->setPlayHead(&head);
+    p->prepareToPlay(48000.0, 64);
+    const std::vector<float> silence(64, 0.0f);
+    head.bpm = 30.0;
+    test::ProcessMono(*p, silence, {64});
+    head.bpm = 128.0;
+    test::ProcessMono(*p, silence, {64});
+    Deliver();
+    EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_AUTO), 0);
+    EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_INTERNAL_BPM), 12800);
+    p->setPlayHead(nullptr);
+}
+
+TEST_F(Routing, AFollowedTempoThatTheParameterAlreadyHoldsStillRewritesTheBeatWords)
+{
+    SetHost(HOST_PARAM_ADD_FX_BEAT, 4); // half a beat
+    SetHost(HOST_PARAM_INTERNAL_BPM, 12800);
+    ASSERT_EQ(Model().GetCommandWord(CMD_BEAT_MS), 500) << "Auto on: the beat follows the host's 120 BPM";
+    TempoHead head;
+    head.bpm = 128.0;
+    p->setPlayHead(&head);
+    p->prepareToPlay(48000.0, 64);
+    test::ProcessMono(*p, std::vector<float>(64, 0.0f), {64});
+    const int beatMs = static_cast<int>(60000.0 / 128.0);
+    EXPECT_EQ(Model().GetCommandWord(CMD_BEAT_MS), beatMs);
+    EXPECT_EQ(Model().GetCommandWord(CMD_ADD_FX_DELAY_MS), beatMs / 2);
+    EXPECT_EQ(Model().GetCommandWord(CMD_RELEASE_BEAT_MS), beatMs);
+    Deliver();
+    p->setPlayHead(nullptr);
+}
+
+TEST_F(Routing, PlayingWithoutAPositionLetsTheBeatClockRunOn)
+{
+    PositionlessHead head;
+    p->setPlayHead(&head);
+    p->prepareToPlay(48000.0, 512);
+    // 48,000 samples are two beats at 120 BPM (less the 32 priming frames); a clock snapped
+    // back to the song start every block would stand within its first 1/32 beat.
+    test::ProcessMono(*p, std::vector<float>(48000, 0.0f), {512});
+    const double expected = (48000.0 / 32.0 - PluginProcessor::kPrimingFrameCount) * 32.0 / 24000.0;
+    EXPECT_NEAR(p->GetBeatManager().GetPosition(), expected, 0.05);
+    p->setPlayHead(nullptr);
+}
+
+TEST_F(Routing, ARestoreAtARefusedHostRateIsUnmarkedByTheNextBlock)
+{
+    p->prepareToPlay(44117.0, 64); // not a multiple of 100 Hz: the audio passes through
+    {
+        const ParamManager::ScopedRestore restore(Model());
+        ASSERT_TRUE(Model().IsRestoring());
+    }
+    test::ProcessMono(*p, std::vector<float>(64, 0.25f), {64});
+    EXPECT_FALSE(Model().IsRestoring());
 }
 
 TEST_F(Routing, TempoRampIsCoalescedToItsLatestValue)
