@@ -3,6 +3,7 @@
 // instance and the first report do.
 
 #include "LinkedInstance.h"
+#include "TestPlayHead.h"
 #include "hid/ReleaseLengthLabels.h"
 
 #include <algorithm>
@@ -16,19 +17,6 @@ using vornax::test::HostEvent;
 using Answer = FakeHidUnit::Answer;
 using Timer = ParamManager::ParamManagerTimerId_t;
 using Call = vornax::test::RecordingEditor::Call;
-
-struct Head : juce::AudioPlayHead
-{
-    double bpm = 120.0;
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm(bpm);
-        info.setPpqPosition(0.0);
-        info.setIsPlaying(true);
-        return info;
-    }
-};
 
 struct Lamp
 {
@@ -97,7 +85,7 @@ public:
     std::shared_ptr<FakeHidUnit> unit;
     std::unique_ptr<LinkedInstance> instance;
     Report report;
-    Head head;
+    vornax::test::TestPlayHead head;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // plays in the sequencer.
 
 #include "LinkedInstance.h"
+#include "TestPlayHead.h"
 
 #include <cmath>
 
@@ -14,20 +15,6 @@ using Answer = FakeHidUnit::Answer;
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 256;
 constexpr double kTwoPi = 6.283185307179586;
-
-/** A host that plays at 120 BPM from the start. */
-struct PlayingHead : juce::AudioPlayHead
-{
-    double ppq = 0.0;
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm(120.0);
-        info.setPpqPosition(ppq);
-        info.setIsPlaying(true);
-        return info;
-    }
-};
 
 class UnitPerformance : public LinkTest
 {
@@ -100,7 +87,7 @@ protected:
         return {std::sqrt(sumOut / n), std::sqrt(sumDiff / n)};
     }
 
-    PlayingHead head;
+    vornax::test::TestPlayHead head; // plays at 120 BPM from the start
     std::shared_ptr<FakeHidUnit> unit;
     std::unique_ptr<LinkedInstance> played;
     std::unique_ptr<PluginProcessor> reference = vornax::test::MakeProcessor();

@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -125,50 +127,56 @@ TEST(HidReportWriter, AStalledUnitFillsTheQueueWithoutBlockingTheSubmitter)
     EXPECT_FALSE(writer.IsDeviceGone());
 }
 
+/** Polls until done() holds, for a second at the most. */
+bool Eventually(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 1000; ++i, std::this_thread::sleep_for(1ms))
+        if (done())
+            return true;
+    return false;
+}
+
+/** A writer whose first report, already submitted and written, ends with the given result. */
+struct FirstWriteEnds
+{
+    explicit FirstWriteEnds(WriteResult result)
+    {
+        sink.SetNextResult(result);
+        EXPECT_TRUE(writer.Submit(r.data(), r.size()));
+        EXPECT_TRUE(sink.WaitForWritten(1));
+    }
+    FakeSink sink;
+    const Report r = Report(64, 0x28);
+    HidReportWriter writer{[this](const Report& report)
+                           {
+                               return sink.Write(report);
+                           },
+                           4};
+};
+
 TEST(HidReportWriter, AWriteToAGoneDeviceRefusesEverythingAfter)
 {
-    FakeSink sink;
-    sink.SetNextResult(WriteResult::DeviceGone);
-    HidReportWriter writer(
-        [&](const Report& r)
+    FirstWriteEnds w(WriteResult::DeviceGone);
+    EXPECT_TRUE(Eventually(
+        [&]
         {
-            return sink.Write(r);
-        },
-        4);
-    const Report r(64, 0x28);
-    ASSERT_TRUE(writer.Submit(r.data(), r.size()));
-    ASSERT_TRUE(sink.WaitForWritten(1));
-    for (int i = 0; i < 1000 && !writer.IsDeviceGone(); ++i)
-        std::this_thread::sleep_for(1ms);
-    EXPECT_TRUE(writer.IsDeviceGone());
-    EXPECT_FALSE(writer.Submit(r.data(), r.size()));
+            return w.writer.IsDeviceGone();
+        }));
+    EXPECT_FALSE(w.writer.Submit(w.r.data(), w.r.size()));
 }
 
 TEST(HidReportWriter, ARefusedWriteIsReportedOnceAndTheWriterGoesOn)
 {
-    FakeSink sink;
-    sink.SetNextResult(WriteResult::Failed);
-    HidReportWriter writer(
-        [&](const Report& r)
+    FirstWriteEnds w(WriteResult::Failed);
+    EXPECT_TRUE(Eventually(
+        [&]
         {
-            return sink.Write(r);
-        },
-        4);
-    const Report r(64, 0x28);
-    ASSERT_TRUE(writer.Submit(r.data(), r.size()));
-    ASSERT_TRUE(sink.WaitForWritten(1));
-    bool reported = false;
-    for (int i = 0; i < 1000 && !reported; ++i)
-    {
-        reported = writer.TakeWriteFailure();
-        if (!reported)
-            std::this_thread::sleep_for(1ms);
-    }
-    EXPECT_TRUE(reported);
-    EXPECT_FALSE(writer.TakeWriteFailure()) << "reported once";
-    EXPECT_FALSE(writer.IsDeviceGone());
-    ASSERT_TRUE(writer.Submit(r.data(), r.size()));
-    EXPECT_TRUE(sink.WaitForWritten(2));
+            return w.writer.TakeWriteFailure();
+        }));
+    EXPECT_FALSE(w.writer.TakeWriteFailure()) << "reported once";
+    EXPECT_FALSE(w.writer.IsDeviceGone());
+    ASSERT_TRUE(w.writer.Submit(w.r.data(), w.r.size()));
+    EXPECT_TRUE(w.sink.WaitForWritten(2));
 }
 
 TEST(HidReportWriter, RefusesEmptyReportsAndStopsWhileStalled)
