@@ -69,6 +69,18 @@ template <int Number, bool Sweep> void SceneFx(test::EngineHarness& engine, long
     Sine(frame, 0.5f, inL, inR);
 }
 
+/** Beat echo type 2 at the one-beat tap with the push at 255 and the Add FX on: pitch channels 2, 5
+    and 3 all shifting. With sweep the knob crosses the bands every 510 frames. */
+template <bool Sweep> void BeatEchoPushed(test::EngineHarness& engine, long frame, float* inL, float* inR)
+{
+    engine.words[CMD_SCENE_FX] = 12;
+    engine.words[CMD_SCN_KNOB_PUSH] = 255;
+    engine.words[CMD_ADD_FX_ON] = 1;
+    const long phase = frame % 510;
+    engine.words[CMD_SCN_KNOB_ROT] = static_cast<unsigned short>(!Sweep ? 255 : phase < 255 ? phase : 510 - phase);
+    Sine(frame, 0.5f, inL, inR);
+}
+
 void HoldRelease(test::EngineHarness& engine, int type, int length, int beatMs)
 {
     engine.words[CMD_RELEASE_FX_TYPE] = static_cast<unsigned short>(type);
@@ -129,6 +141,8 @@ const std::vector<EngineScenario>& EngineScenarios()
         {"scene_crush_knob_sweep", NoPreparation, SceneFx<16, true>},
         {"scene_crush_lpf_knob_static", NoPreparation, SceneFx<17, false>},
         {"scene_crush_lpf_knob_sweep", NoPreparation, SceneFx<17, true>},
+        {"scene_echo2_push255_addfx_on", NoPreparation, BeatEchoPushed<false>},
+        {"scene_echo2_push255_addfx_on_knob_sweep", NoPreparation, BeatEchoPushed<true>},
         {"release_echo_40bpm_length8_held", EchoLongest, Idle},
         {"release_vinyl_brake_held", BrakeHeld, Idle},
         {"release_backspin_filling", BackspinHeld, BackspinFilling},

@@ -5,6 +5,8 @@
 #include "DelayMemory.h"
 #include "PitchShifter.h"
 #include "rhythm/RhythmFxEffects.h"
+#include "scene/EchoState.h"
+#include "scene/SceneShared.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -168,6 +170,46 @@ public:
     void CrushSampleHold(const float* inL, const float* inR, float* dstL, float* dstR);
     /** HPF and LPF: one frame of the swept resonant filter. */
     void ScnfxSweptFilter(float* inL, float* inR, bool lowPass);
+    /** Add FX echo steps: the re-initialisation, the echo input of the running effect into
+        left/right, and the gain law of a mix mode at a knob. */
+    void AddEchoReinitialise();
+    void AddEchoInput(const float* wetL, const float* wetR, float* left, float* right);
+    void AddEchoFollow(float* left, float* right);
+    static float AddEchoMixLaw(int mode, int knob);
+    /** Beat echo steps: the start, the knob bands, one tap's read and sends, the pitch-shifted
+        sums and one tap's return, feedback and tail. */
+    void StartScnfxEcho();
+    void BeatEchoBands(std::int16_t knob);
+    void BeatEchoReadTap(int k, std::int16_t beatMs);
+    void BeatEchoPitch();
+    vornax::CountedRamp BeatEchoFeedTap(int k, vornax::CountedRamp feedback, const float* inL, const float* inR,
+                                        float level);
+
+    /** Dry policy of the effects that move dry and wet gains together (sceneDryGain and
+        sceneWetGain): after a request change the next targets are reached over 5 frames,
+        otherwise within the frame. RequestChange on a start or request change; Targets sets new
+        targets when no ramp runs; DryCurve and Wet run the frame's samples; FrameEnd counts down. */
+    void SceneMixRequestChange();
+    void SceneMixTargets(float dryTarget);
+    void SceneMixTargets(float dryTarget, float wetTarget);
+    void SceneMixDryCurve();
+    /** dst := src x the wet gain, per sample (dst may be src). */
+    void SceneMixWet(const float* srcL, const float* srcR, float* dstL, float* dstR);
+    void SceneMixFrameEnd();
+    /** Dry policy of the effects whose dry gain ramps over 5 frames to its target whenever no ramp
+        runs: RequestChange on a start or request change, TargetDryFrame every frame. */
+    void SceneTargetRequestChange();
+    void SceneTargetDryFrame(float target);
+
+    /** A pitch channel that owns an 8,192-float ring: StartPitchRingChannel puts its ring at ring,
+        the writer at the ring start and the head readOffsetPairs after it, and clears its phase,
+        crossfade and filter. PitchRingFrame writes the frame into the ring, restores the head-switch
+        values and the ring size, fetches and shifts into pitchOutL/R (pitchWord and the rate set by
+        the caller). PitchFeedbackFrame does the same at the given word, reading faster than real
+        time, as the pitch-shifted feedback paths do. */
+    void StartPitchRingChannel(int channel, float* ring, std::int32_t readOffsetPairs);
+    void PitchRingFrame(int channel, const float* left, const float* right);
+    void PitchFeedbackFrame(int channel, const float* left, const float* right, std::int16_t word);
 
     // --- Rhythm FX (dsp/rhythm/) ----------------------------------------------------------------
 
@@ -499,6 +541,20 @@ public:
         float gain;
     };
     SceneTailGain sceneTailGain;
+    /** The wet gain shared in turn by the effects that ramp dry and wet together. */
+    SceneRamp sceneWetGain;
+    /** An effect's own input fade at its start, independent of the send ramp. */
+    vornax::CountedRamp sceneInputFade;
+    /** 1 in a frame in which the running effect's knob moved (read by the Add FX echo). */
+    std::int16_t sceneKnobMoved;
+    /** The 284 Hz high-pass of the Add FX input, whose coefficients the beat echo shares. */
+    struct AddEchoInputFilter
+    {
+        float b[3];
+        float a[2];
+        float state[4];
+    };
+    AddEchoInputFilter addEchoInputFilter;
     std::int16_t sceneTailRequested;
     std::int16_t sceneTailRunning;
     float sceneTailL[kFrameSize];
@@ -506,8 +562,26 @@ public:
     std::int16_t addEchoFadeRequest;
     /** The dispatch table in use (33 rows); the engine's own from every reset. */
     const SceneFxRow* sceneDispatchTable;
-    /** Mix mode last handed to SetAddEchoMixRatio. */
+    /** Mix mode last handed to SetAddEchoMixRatio, the kept one for ADD_ECHO_MIX_MODE_KEEP. */
     std::int16_t addEchoMixMode;
+
+    /** The Add FX echo: its output gain curve, its ring in addEchoMemory with the delay that
+        switches while silent (and mutes one beat after a re-initialisation), its gates, input
+        follower and pitch-shifted feedback on channel 3. */
+    vornax::AddEchoMixCurve addEchoMixCurve;
+    std::int16_t addEchoReinit;
+    vornax::SceneRing addEchoRing;
+    vornax::DelayFade addEchoDelay;
+    vornax::AddEchoGains addEchoGains;
+    vornax::AddEchoFollower addEchoFollower;
+    vornax::PitchFeedback addEchoFeedback;
+
+    /** The beat echo: five lines in sceneDelayMemory, their frame, the sums through pitch
+        channels 2 and 5, and its input and pitch control. */
+    vornax::EchoTap echoTaps[vornax::kBeatEchoTapCount];
+    vornax::EchoTapBuf echoTapBuf[vornax::kBeatEchoTapCount];
+    vornax::EchoPitchSum echoPitchSum;
+    vornax::EchoControl echoControl;
 
     /** Beat-synced envelope generator of the knob push: channels of 1, 1/2 and 1/4 beat. */
     struct ModKnobLfo

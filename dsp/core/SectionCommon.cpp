@@ -14,5 +14,4 @@ void PluginBase::CaptureSectionInput()
 }
 
 // Section resets: InitBuffer has zeroed every member; each section sets its own start values.
-void PluginBase::InitScnfxEchoGVariable() {}
 void PluginBase::InitScnfxReverbGVariable() {}

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
-// The dry gain of the running effect: a 5-frame gain ramp after each request change, then an
-// amplitude that follows the effect's dry law within every frame, its square being the gain.
+// The dry gain of the running effect. The amplitude policy: a 5-frame gain ramp after each
+// request change, then an amplitude that follows the effect's dry law within every frame, its
+// square being the gain. The mix policy: dry and wet gains ramp together, over 5 frames after a
+// request change and within one frame otherwise. The target policy: 5-frame ramps to the target.
 
 void PluginBase::SceneStartDryRamp(float amplitude)
 {
@@ -21,11 +23,7 @@ void PluginBase::SceneDryCurveFrame(float amplitudeTarget)
 {
     if (sceneDryRampMode == 1)
     {
-        for (float& g : sceneDryCurve)
-        {
-            sceneDryGain.current += sceneDryGain.step;
-            g = sceneDryGain.current;
-        }
+        SceneMixDryCurve();
         if (--sceneDryRampCount == 0)
         {
             sceneDryGain.current = sceneDryGain.target;
@@ -66,4 +64,95 @@ void PluginBase::ScnfxSilence()
     std::fill(sceneWetL, sceneWetL + kFrameSize, 0.0f);
     std::fill(sceneWetR, sceneWetR + kFrameSize, 0.0f);
     SceneDryCurveFrame(1.0f);
+}
+
+namespace
+{
+constexpr float kRampSamples = static_cast<float>(PluginBase::kRampFrames * PluginBase::kFrameSize);
+
+/** The step towards target over the ramp the mix policy runs: 5 frames or one. */
+void AimMixRamp(PluginBase::SceneRamp& r, float target, bool fiveFrames)
+{
+    r.target = target;
+    r.step = (target - r.current) / (fiveFrames ? kRampSamples : static_cast<float>(PluginBase::kFrameSize));
+}
+} // namespace
+
+void PluginBase::SceneMixRequestChange()
+{
+    sceneDryRampMode = 1;
+    sceneRequestChanged = 0;
+    sceneDryRampCount = 0;
+}
+
+void PluginBase::SceneMixTargets(float dryTarget)
+{
+    if (sceneDryRampCount != 0)
+        return;
+    const bool fiveFrames = sceneDryRampMode == 1;
+    AimMixRamp(sceneDryGain, dryTarget, fiveFrames);
+    sceneDryRampCount = fiveFrames ? kRampFrames : 1;
+}
+
+void PluginBase::SceneMixTargets(float dryTarget, float wetTarget)
+{
+    if (sceneDryRampCount == 0)
+        AimMixRamp(sceneWetGain, wetTarget, sceneDryRampMode == 1);
+    SceneMixTargets(dryTarget);
+}
+
+void PluginBase::SceneMixDryCurve()
+{
+    for (float& g : sceneDryCurve)
+    {
+        sceneDryGain.current += sceneDryGain.step;
+        g = sceneDryGain.current;
+    }
+}
+
+void PluginBase::SceneMixWet(const float* srcL, const float* srcR, float* dstL, float* dstR)
+{
+    float wet = sceneWetGain.current;
+    for (int i = 0; i < kFrameSize; ++i)
+    {
+        wet += sceneWetGain.step;
+        dstL[i] = srcL[i] * wet;
+        dstR[i] = srcR[i] * wet;
+    }
+    sceneWetGain.current = wet;
+}
+
+void PluginBase::SceneMixFrameEnd()
+{
+    if (sceneDryRampCount == 0 || --sceneDryRampCount != 0)
+        return;
+    for (SceneRamp* r : {&sceneDryGain, &sceneWetGain})
+    {
+        r->current = r->target;
+        r->step = 0.0f;
+    }
+    sceneDryRampMode = 0;
+}
+
+void PluginBase::SceneTargetRequestChange()
+{
+    sceneRequestChanged = 0;
+    sceneDryRampMode = 0;
+    sceneDryRampCount = 0;
+}
+
+void PluginBase::SceneTargetDryFrame(float target)
+{
+    if (sceneDryRampCount == 0)
+    {
+        sceneDryGain.target = target;
+        sceneDryGain.step = (target - sceneDryGain.current) / kRampSamples;
+        sceneDryRampCount = kRampFrames;
+    }
+    SceneMixDryCurve();
+    if (--sceneDryRampCount == 0)
+    {
+        sceneDryGain.current = sceneDryGain.target;
+        sceneDryGain.step = 0.0f;
+    }
 }

@@ -99,20 +99,5 @@ void PluginBase::SceneIdle()
         sceneDryRampCount = 0;
         sceneDryRampMode = 0;
     }
-    sceneDryGain.target = 1.0f;
-    if (sceneDryRampCount == 0)
-    {
-        sceneDryGain.step = (1.0f - sceneDryGain.current) / static_cast<float>(kRampFrames * kFrameSize);
-        sceneDryRampCount = kRampFrames;
-    }
-    for (float& g : sceneDryCurve)
-    {
-        sceneDryGain.current += sceneDryGain.step;
-        g = sceneDryGain.current;
-    }
-    if (--sceneDryRampCount == 0)
-    {
-        sceneDryGain.current = 1.0f;
-        sceneDryGain.step = 0.0f;
-    }
+    SceneTargetDryFrame(1.0f);
 }

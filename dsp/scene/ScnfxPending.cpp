@@ -2,11 +2,9 @@
 
 // Dispatch entries whose effects are not built yet: each follows the effect contract with a
 // silent wet signal and the dry signal at unity, so selecting one passes the input through.
-// The Add FX echo adds nothing yet; the mix mode is kept for it.
 
 void PluginBase::ScnfxJet(float*, float*) { ScnfxSilence(); }
 void PluginBase::ScnfxPhaser(float*, float*) { ScnfxSilence(); }
-void PluginBase::ScnfxEcho(float*, float*) { ScnfxSilence(); }
 void PluginBase::ScnfxNoise() { ScnfxSilence(); }
 void PluginBase::ScnfxNoiseDist() { ScnfxSilence(); }
 void PluginBase::ScnfxSpiral(float*, float*) { ScnfxSilence(); }
@@ -15,10 +13,3 @@ void PluginBase::ScnfxReverb(float*, float*) { ScnfxSilence(); }
 void PluginBase::ScnfxSpace(float*, float*) { ScnfxSilence(); }
 void PluginBase::ScnfxPitchUpDown() { ScnfxSilence(); }
 void PluginBase::ScnfxRevCymbal() { ScnfxSilence(); }
-
-void PluginBase::SetAddEchoMixRatio(unsigned short mode)
-{
-    if (mode != 255)
-        addEchoMixMode = static_cast<std::int16_t>(mode);
-}
-void PluginBase::AddEcho(float*, float*) {}

@@ -15,6 +15,9 @@ namespace
 {
 constexpr int kHistoryFloatsPerFrame = 2 * PluginBase::kFrameSize;
 constexpr std::int16_t kPulseOn = 1;
+/** Second-order Butterworth high-pass at 284 Hz: the Add FX echo's input filter. */
+constexpr float kAddEchoHighPassB[3] = {0.9740554f, -1.9481108f, 0.9740554f};
+constexpr float kAddEchoHighPassA[2] = {-1.9474375f, 0.948784f};
 
 bool IsBeatEcho(std::int16_t number) { return number == SCENE_FX_ECHO_TYPE1 || number == SCENE_FX_ECHO_TYPE2; }
 } // namespace
@@ -209,6 +212,10 @@ void PluginBase::InitScnfxSubprocGVariable()
     sceneKnobSlew = cmdWords.value[CMD_SCN_KNOB_ROT];
     addEchoMixMode = ADD_ECHO_MIX_MODE_KEEP;
     sceneDispatchTable = SceneFxDispatchTable();
+
+    addEchoReinit = 1;
+    std::copy(std::begin(kAddEchoHighPassB), std::end(kAddEchoHighPassB), addEchoInputFilter.b);
+    std::copy(std::begin(kAddEchoHighPassA), std::end(kAddEchoHighPassA), addEchoInputFilter.a);
 
     InitModKnobLfo();
     crushLimiter = CrushLimiter{0.0f, 0.0f, 1.0f};

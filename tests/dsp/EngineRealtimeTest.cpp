@@ -23,6 +23,13 @@ TEST(EngineRealtime, NoHeapAllocationPerFrame)
         engine.words[CMD_BEAT_TICKS] = static_cast<unsigned short>(f % 4 == 0 ? 0x87 : 0);
         engine.words[CMD_RHYTHM_AUDIO_FX] = static_cast<unsigned short>((f / 200) % 6); // every rhythm effect
         engine.words[CMD_ROLL_COMMAND] = static_cast<unsigned short>(f % 50 == 0 ? 68 : 0);
+        // Both beat echoes, a tail and a filter in turn, the knob moving, the push full, the Add FX
+        // switching on and off.
+        constexpr unsigned short kSceneCycle[] = {2, 12, 0, 6};
+        engine.words[CMD_SCENE_FX] = kSceneCycle[(f / 300) % 4];
+        engine.words[CMD_ADD_FX_ON] = static_cast<unsigned short>((f / 700) % 2);
+        engine.words[CMD_SCN_KNOB_PUSH] = 255;
+        engine.words[CMD_SCN_KNOB_ROT] = static_cast<unsigned short>(f % 256);
         const float level = f % 500 < 250 ? 4.0f : 0.5f;
         for (int i = 0; i < kFrame; ++i)
         {
@@ -30,6 +37,7 @@ TEST(EngineRealtime, NoHeapAllocationPerFrame)
             inR[i] = -inL[i];
         }
         engine.RunFrame(inL, inR, outL, outR);
+        ASSERT_TRUE(std::isfinite(outL[0]) && std::isfinite(outR[kFrame - 1])) << f;
     }
     EXPECT_EQ(counter.Count(), 0u);
 }
