@@ -85,3 +85,65 @@ void PluginBase::DSPF_sp_biquad2_sa(const float* x1, const float* b1, const floa
     one.Store(state);
     two.Store(state + 2);
 }
+
+namespace
+{
+/** One channel of the first-order filter: y = b0 x + s, s = b1 x - a1 y. */
+struct FirstOrder
+{
+    double b0, b1, a1;
+    double s;
+
+    double Tick(double x)
+    {
+        const double y = b0 * x + s;
+        s = b1 * x - a1 * y;
+        return y;
+    }
+
+    /** The input taken as 0; a state below the silence threshold becomes 0. */
+    double TickSilent()
+    {
+        const double y = s;
+        s = -a1 * s;
+        if (std::fabs(s) < kSilenceState)
+            s = 0.0;
+        return y;
+    }
+
+    void Store(float* state) const
+    {
+        const auto f = static_cast<float>(s);
+        *state = std::isfinite(f) ? f : 0.0f;
+    }
+};
+} // namespace
+
+void PluginBase::DSPF_sp_1st_order_sa(const float* xL, const float* b, const float* a, float* yL, const float* xR,
+                                      const float*, const float*, float* yR, float* state, int count)
+{
+    if (count <= 0)
+        return;
+    FirstOrder left{b[0], b[1], a[0], state[0]};
+    FirstOrder right{b[0], b[1], a[0], state[1]};
+    if (IsSilent(xL, count) && IsSilent(xR, count))
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            yL[i] = static_cast<float>(left.TickSilent());
+            yR[i] = static_cast<float>(right.TickSilent());
+        }
+    }
+    else
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const double inL = xL[i];
+            const double inR = xR[i];
+            yL[i] = static_cast<float>(left.Tick(inL));
+            yR[i] = static_cast<float>(right.Tick(inR));
+        }
+    }
+    left.Store(state);
+    right.Store(state + 1);
+}

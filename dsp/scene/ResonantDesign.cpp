@@ -83,4 +83,17 @@ void DesignSweptLowPass(int position, float* biquad, float* feedback, float& gai
     DesignResonantLowPass(kLowPassHighHz * std::pow(kLowPassRatio, position - kFirstSweptPosition), biquad, feedback);
     gain = ResonanceGain((position - 3) / kSweptSteps, kLowPassResonance);
 }
+void DesignEdgeBandPass(double lowHz, double highHz, float* biquad)
+{
+    const double w1 = std::tan(kPi * lowHz / kRate);
+    const double w2 = std::tan(kPi * highHz / kRate);
+    const double b = w2 - w1;
+    const double s = w1 * w2;
+    const double n = 1.0 / (1.0 + b + s);
+    biquad[0] = static_cast<float>(b * n);
+    biquad[1] = 0.0f;
+    biquad[2] = static_cast<float>(-b * n);
+    biquad[3] = static_cast<float>((2.0 * s - 2.0) * n);
+    biquad[4] = static_cast<float>((1.0 - b + s) * n);
+}
 } // namespace vornax

@@ -26,4 +26,8 @@ constexpr int kCrushTableRows = 256;
     floats a row), built on first use; call it once before audio runs. */
 const float* SceneCrushHpfTable();
 const float* SceneCrushHpfFbTable();
+
+/** Band-pass (b0, b1, b2, a1, a2) between the pre-warped edges lowHz and highHz, 0 dB at its
+    centre: with W1, W2 the tangents of the edges, B = W2 - W1 and S = W1 W2. */
+void DesignEdgeBandPass(double lowHz, double highHz, float* biquad);
 } // namespace vornax

@@ -47,6 +47,42 @@ void PluginBase::ScnfxIirFilter21Fb11(float (*biquad)[5], float (*feedback)[3], 
     FilterChannel(biquad, feedback, gain, state + kStatePerChannel, inR, dstR);
 }
 
+namespace
+{
+constexpr int kFbBpfStatePerChannel = 4;
+
+void FbBpfChannel(float (*coefs)[5], const float* gain, float* state, const float* in, float* out)
+{
+    float x1 = state[0], x2 = state[1], y1 = state[2], y2 = state[3];
+    for (int j = 0; j < 2; ++j)
+    {
+        const float* b = coefs[j];
+        const float g = gain[j];
+        for (int i = j * kSetLength; i < (j + 1) * kSetLength; ++i)
+        {
+            const float x = in[i] + g * y1;
+            const float y = b[0] * x + b[1] * x1 + b[2] * x2 - b[3] * y1 - b[4] * y2;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            out[i] = y;
+        }
+    }
+    state[0] = x1;
+    state[1] = x2;
+    state[2] = y1;
+    state[3] = y2;
+}
+} // namespace
+
+void PluginBase::ScnfxFbBpf(float (*coefs)[5], float* gain, float* state, float* inL, float* inR, float* dstL,
+                            float* dstR)
+{
+    FbBpfChannel(coefs, gain, state, inL, dstL);
+    FbBpfChannel(coefs, gain, state + kFbBpfStatePerChannel, inR, dstR);
+}
+
 void PluginBase::StartSceneFilterEffect(float dryShare)
 {
     sceneMixAmp = SceneMixAmp{dryShare, dryShare};

@@ -9,7 +9,5 @@ void PluginBase::ScnfxNoise() { ScnfxSilence(); }
 void PluginBase::ScnfxNoiseDist() { ScnfxSilence(); }
 void PluginBase::ScnfxSpiral(float*, float*) { ScnfxSilence(); }
 void PluginBase::ScnfxTapeEcho(float*, float*) { ScnfxSilence(); }
-void PluginBase::ScnfxReverb(float*, float*) { ScnfxSilence(); }
-void PluginBase::ScnfxSpace(float*, float*) { ScnfxSilence(); }
 void PluginBase::ScnfxPitchUpDown() { ScnfxSilence(); }
 void PluginBase::ScnfxRevCymbal() { ScnfxSilence(); }
