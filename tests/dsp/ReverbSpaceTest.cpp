@@ -2,6 +2,7 @@
 // tail, the size glides, reads during the fastest glides, the first-order filter, the space
 // effect's priming stages, echo spacing, loop gains and dry law, and the input band-pass table.
 
+#include "AudioChecks.h"
 #include "EngineHarness.h"
 #include "scene/ReverbTables.h"
 #include "scene/SceneFxTypes.h"
@@ -20,7 +21,7 @@ namespace
 {
 constexpr int kFrame = EngineHarness::kFrame;
 constexpr double kRate = 48000.0;
-constexpr double kPi = 3.14159265358979323846;
+using vornax::test::kPi;
 /** RT = 49 x ((127 - 3) / 252)^3 + 1 seconds. */
 const double kDecaySeconds = 49.0 * std::pow(124.0 / 252.0, 3.0) + 1.0;
 
@@ -100,29 +101,6 @@ TEST_F(ReverbSpace, ReverbIsSilentWhilePrimingThenSoundsAtOnce)
     }
 }
 
-/** Seconds for the tail to fall by 60 dB: a straight-line fit of the block energies in dB
-    between 10 and 40 dB below the first block. */
-double DecaySeconds(const std::vector<double>& energies, double blockSeconds)
-{
-    const double top = 10.0 * std::log10(energies.front());
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    int n = 0;
-    for (size_t b = 0; b < energies.size(); ++b)
-    {
-        const double db = 10.0 * std::log10(energies[b] + 1e-300) - top;
-        if (db > -10.0 || db < -40.0)
-            continue;
-        const double x = static_cast<double>(b) * blockSeconds;
-        sx += x;
-        sy += db;
-        sxx += x * x;
-        sxy += x * db;
-        ++n;
-    }
-    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
-    return -60.0 / slope;
-}
-
 TEST_F(ReverbSpace, ReverbTailFallsBy60DbInTheDecayTime)
 {
     constexpr int kBlockFrames = 10;
@@ -143,7 +121,8 @@ TEST_F(ReverbSpace, ReverbTailFallsBy60DbInTheDecayTime)
             }
             energies.push_back(sum);
         }
-        EXPECT_NEAR(DecaySeconds(energies, kBlockFrames * kFrame / kRate), kDecaySeconds, 0.05 * kDecaySeconds)
+        EXPECT_NEAR(vornax::test::DecayTime60(energies, kBlockFrames * kFrame / kRate), kDecaySeconds,
+                    0.05 * kDecaySeconds)
             << number;
     }
 }
