@@ -193,12 +193,14 @@ public:
     void BeatEchoBands(std::int16_t knob);
     void BeatEchoReadTap(int k, std::int16_t beatMs);
     void BeatEchoPitch();
-    /** Reverb steps: the start, the input stage into the scratch pair, the size glide, one
-        feedback pair, one all-pass stage of a channel and the priming writes. */
+    /** Reverb steps: the start, the input stage into the scratch pair, the size glide, the
+        lines' lengths and gains over the frame, one feedback pair, one all-pass stage of a channel and the priming
+       writes. */
     void StartScnfxReverb();
     void ReverbInput(const float* inL, const float* inR, float* feedL, float* feedR);
     void ReverbGlide(std::int16_t knob);
-    void ReverbPair(int pair, const float* feedL, const float* feedR);
+    void ReverbRunLines(vornax::ReverbLineRun& run);
+    void ReverbPair(int pair, const vornax::ReverbLineRun& run, const float* feedL, const float* feedR);
     void ReverbAllpass(int bank, int region, std::uint32_t delay, float* wet);
     void ReverbPrime(const float* feedL, const float* feedR);
     /** Space steps: the start, the band-pass design of a knob position, one diffusion stage and

@@ -59,6 +59,14 @@ struct ReverbState
     const float* bpfTable;
 };
 
+/** The ten feedback lines over one frame: the truncated length of each sample and the gain
+    after j steps (gain[j], j = 0..32), for every line at once. */
+struct ReverbLineRun
+{
+    std::int32_t delay[32][kReverbLines];
+    float gain[33][kReverbLines];
+};
+
 constexpr int kSpaceLines = 6;
 constexpr std::int32_t kSpaceLineLength = 32768;
 constexpr int kSpacePrimeCounters = 5;

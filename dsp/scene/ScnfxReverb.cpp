@@ -239,58 +239,65 @@ void PluginBase::ReverbGlide(std::int16_t knob)
     r.reverbOutLevel[2] = (r.reverbOutLevel[0] - r.reverbOutLevel[1]) / static_cast<float>(kRampFrames * kFrame);
 }
 
-void PluginBase::ReverbPair(int pair, const float* feedL, const float* feedR)
+void PluginBase::ReverbRunLines(ReverbLineRun& run)
+{
+    // All ten lines step together, so that the per-sample sums run side by side.
+    ReverbState& r = reverb;
+    float length[kReverbLines], gain[kReverbLines];
+    std::copy(std::begin(r.reverbLength), std::end(r.reverbLength), length);
+    std::copy(std::begin(r.reverbGain), std::end(r.reverbGain), gain);
+    for (int j = 0; j < kFrame; ++j)
+    {
+        for (int i = 0; i < kReverbLines; ++i)
+        {
+            run.delay[j][i] = static_cast<std::int32_t>(length[i]);
+            length[i] += r.reverbLengthStep[i];
+            run.gain[j][i] = gain[i];
+            gain[i] += r.reverbGainStep[i];
+        }
+    }
+    std::copy(std::begin(gain), std::end(gain), run.gain[kFrame]);
+    std::copy(std::begin(length), std::end(length), r.reverbLength);
+    std::copy(std::begin(gain), std::end(gain), r.reverbGain);
+}
+
+void PluginBase::ReverbPair(int pair, const ReverbLineRun& run, const float* feedL, const float* feedR)
 {
     ReverbState& r = reverb;
     const int lines[2] = {pair, pair + kReverbPairs};
     const std::int32_t w = r.writeOffset;
     float* regions[2];
+    float* wet[2] = {sceneWetL, sceneWetR};
     for (int side = 0; side < 2; ++side)
     {
         const int line = lines[side];
         regions[side] =
             delayMemory.sceneDelayMemory + side * kBankFloats + (pair + kFirstPairRegion) * kReverbRegionLength;
+        // r[j] is the region's sample at w + j - trunc(l), read from a fetch starting at
+        // w - trunc(l0) - 1; the wet signal takes it at the gain after j + 1 steps.
         float* fetch = r.reverbFetch[side];
-        float length = r.reverbLength[line];
-        const auto start = static_cast<std::int32_t>(length);
+        float* read = r.reverbRead[side];
+        const std::int32_t start = run.delay[0][line];
         ReadMonoRing(regions[side], kReverbRegionLength, w - start - 1, fetch, kFetchLength);
+        if (run.delay[kFrame - 1][line] == start)
+            std::copy_n(fetch + 1, kFrame, read);
+        else
+            for (int j = 0; j < kFrame; ++j)
+                read[j] = fetch[std::clamp(1 + j + start - run.delay[j][line], 0, kReverbFetchSlot - 1)];
         for (int j = 0; j < kFrame; ++j)
-        {
-            const int at = 1 + j + start - static_cast<std::int32_t>(length);
-            r.reverbRead[side][j] = fetch[std::clamp(at, 0, kReverbFetchSlot - 1)];
-            length += r.reverbLengthStep[line];
-        }
-        r.reverbLength[line] = length;
+            wet[side][j] = (pair == 0 ? 0.0f : wet[side][j]) + run.gain[j + 1][line] * read[j];
     }
 
     float* read[2] = {r.reverbRead[0], r.reverbRead[1]};
-    float* wet[2] = {sceneWetL, sceneWetR};
-    float gainAtStart[2];
-    for (int side = 0; side < 2; ++side)
-    {
-        const int line = lines[side];
-        float g = gainAtStart[side] = r.reverbGain[line];
-        for (int j = 0; j < kFrame; ++j)
-        {
-            g += r.reverbGainStep[line];
-            wet[side][j] = (pair == 0 ? 0.0f : wet[side][j]) + g * read[side][j];
-        }
-        r.reverbGain[line] = g;
-    }
-
     if (IsUp(sceneRunningFx))
         DSPF_sp_1st_order_sa(read[0], r.reverbHp25, r.reverbHp25 + 2, read[0], read[1], r.reverbHp25, r.reverbHp25 + 2,
                              read[1], r.reverbHpState[pair], kFrame);
 
     // Each line is fed by the other line of its pair, with that line's gain one step behind.
-    float gL = gainAtStart[0];
-    float gR = gainAtStart[1];
     for (int j = 0; j < kFrame; ++j)
     {
-        r.reverbFeed[0][j] = feedL[j] + gR * read[1][j];
-        r.reverbFeed[1][j] = feedR[j] + gL * read[0][j];
-        gL += r.reverbGainStep[lines[0]];
-        gR += r.reverbGainStep[lines[1]];
+        r.reverbFeed[0][j] = feedL[j] + run.gain[j][lines[1]] * read[1][j];
+        r.reverbFeed[1][j] = feedR[j] + run.gain[j][lines[0]] * read[0][j];
     }
     WriteMonoRing(regions[0], w, r.reverbFeed[0], kFrame);
     WriteMonoRing(regions[1], w, r.reverbFeed[1], kFrame);
@@ -367,8 +374,10 @@ void PluginBase::ScnfxReverb(float* inL, float* inR)
     const bool primed = r.reverbPrimed != 0;
     if (primed)
     {
+        ReverbLineRun run;
+        ReverbRunLines(run);
         for (int pair = 0; pair < kReverbPairs; ++pair)
-            ReverbPair(pair, feedL, feedR);
+            ReverbPair(pair, run, feedL, feedR);
         float* wet[2] = {sceneWetL, sceneWetR};
         for (int stage = 0; stage < 2; ++stage)
             for (int bank = 0; bank < 2; ++bank)
