@@ -1,5 +1,6 @@
 #include "EngineScenarios.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vornax::bench
@@ -91,6 +92,30 @@ template <bool Sweep> void BeatEchoPushed(test::EngineHarness& engine, long fram
     Sine(frame, 0.5f, inL, inR);
 }
 
+/** The reverb down at 255 for 2 s of a full-scale sine, then switched off into its tail and 60 s
+    of silence: the frames measured are those of the silent tail. */
+void ReverbAfterSilence(test::EngineHarness& engine)
+{
+    constexpr long kLoudFrames = 3000;
+    constexpr long kSilentFrames = 90000;
+    float in[kFrame], out[kFrame];
+    for (long f = 0; f < kLoudFrames + kSilentFrames; ++f)
+    {
+        engine.words[CMD_SCENE_FX] = f < kLoudFrames ? 10 : 0;
+        engine.words[CMD_SCN_KNOB_ROT] = 255;
+        if (f < kLoudFrames)
+            Sine(f, 1.0f, in, in);
+        else
+            std::fill(in, in + kFrame, 0.0f);
+        engine.RunFrame(in, in, out, out);
+    }
+}
+void Silence(test::EngineHarness&, long, float* inL, float* inR)
+{
+    std::fill(inL, inL + kFrame, 0.0f);
+    std::fill(inR, inR + kFrame, 0.0f);
+}
+
 void HoldRelease(test::EngineHarness& engine, int type, int length, int beatMs)
 {
     engine.words[CMD_RELEASE_FX_TYPE] = static_cast<unsigned short>(type);
@@ -169,6 +194,15 @@ const std::vector<EngineScenario>& EngineScenarios()
         {"scene_crash_loop_knob_sweep", NoPreparation, SceneFx<33, true>},
         {"scene_echo2_push255_addfx_on", NoPreparation, BeatEchoPushed<false>},
         {"scene_echo2_push255_addfx_on_knob_sweep", NoPreparation, BeatEchoPushed<true>},
+        {"scene_reverb_up_knob255", NoPreparation, SceneFxFull<5>},
+        {"scene_reverb_up_knob_sweep", NoPreparation, SceneFx<5, true>},
+        {"scene_reverb_down_knob255", NoPreparation, SceneFxFull<10>},
+        {"scene_reverb_down_knob_sweep", NoPreparation, SceneFx<10, true>},
+        {"scene_space_up_knob255", NoPreparation, SceneFxFull<15>},
+        {"scene_space_up_knob_sweep", NoPreparation, SceneFx<15, true>},
+        {"scene_space_down_knob255", NoPreparation, SceneFxFull<20>},
+        {"scene_space_down_knob_sweep", NoPreparation, SceneFx<20, true>},
+        {"scene_reverb_tail_after_60s_silence", ReverbAfterSilence, Silence},
         {"release_echo_40bpm_length8_held", EchoLongest, Idle},
         {"release_vinyl_brake_held", BrakeHeld, Idle},
         {"release_backspin_filling", BackspinHeld, BackspinFilling},

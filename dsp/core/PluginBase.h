@@ -10,6 +10,7 @@
 #include "scene/JetPhaserState.h"
 #include "scene/NoiseFxState.h"
 #include "scene/PitchCymbalState.h"
+#include "scene/ReverbState.h"
 #include "scene/SceneShared.h"
 
 #include <cstdint>
@@ -70,6 +71,12 @@ public:
         b2, a to a1, a2; state to four floats (channel 1 then channel 2). y may equal x. */
     static void DSPF_sp_biquad2_sa(const float* x1, const float* b1, const float* a1, float* y1, const float* x2,
                                    const float* b2, const float* a2, float* y2, float* state, int n);
+    /** Two channels of first-order filter (b0 + b1 z^-1) / (1 + a1 z^-1) in double precision with
+        one coefficient set (b0 = b[0], b1 = b[1], a1 = a[0]; b2 and a2 are not read); state: one
+        float per channel. y may equal x. A block below 1e-37 on both channels decays the state,
+        flushing it to 0 once below that. */
+    static void DSPF_sp_1st_order_sa(const float* xL, const float* b, const float* a, float* yL, const float* xR,
+                                     const float* b2, const float* a2, float* yR, float* state, int count);
     /** Puts every pitch channel on its reset ring (channels 0 and 1 on the history ring, 3 on
         the auxiliary ring, the others on the default ring) and clears all pitch state. */
     void InitPitchShifter(float* ringDefault, float* ringAux, float* historyRing);
@@ -191,6 +198,22 @@ public:
     void BeatEchoBands(std::int16_t knob);
     void BeatEchoReadTap(int k, std::int16_t beatMs);
     void BeatEchoPitch();
+    /** Reverb steps: the start, the input stage into the scratch pair, the size glide, the
+        lines' lengths and gains over the frame, one feedback pair, one all-pass stage of a channel and the priming
+       writes. */
+    void StartScnfxReverb();
+    void ReverbInput(const float* inL, const float* inR, float* feedL, float* feedR);
+    void ReverbGlide(std::int16_t knob);
+    void ReverbRunLines(vornax::ReverbLineRun& run);
+    void ReverbPair(int pair, const vornax::ReverbLineRun& run, const float* feedL, const float* feedR);
+    void ReverbAllpass(int bank, int region, std::uint32_t delay, float* wet);
+    void ReverbPrime(const float* feedL, const float* feedR);
+    /** Space steps: the start, the band-pass design of a knob position, one diffusion stage and
+        one damped feedback delay. */
+    void StartScnfxSpace();
+    void SpaceBandPass(std::int16_t position);
+    void SpaceDiffuse(int line, bool active, const float* in, float* out);
+    void SpaceFeedbackDelay(int line, int side, bool active, float* signal);
     vornax::CountedRamp BeatEchoFeedTap(int k, vornax::CountedRamp feedback, const float* inL, const float* inR,
                                         float level);
 
@@ -605,6 +628,11 @@ public:
     vornax::EchoTapBuf echoTapBuf[vornax::kBeatEchoTapCount];
     vornax::EchoPitchSum echoPitchSum;
     vornax::EchoControl echoControl;
+
+    /** The reverb (two banks of rings over sceneDelayMemory) and the space effect (six lines
+        over the same memory). */
+    vornax::ReverbState reverb;
+    vornax::SpaceState space;
 
     /** Beat-synced envelope generator of the knob push: channels of 1, 1/2 and 1/4 beat. */
     struct ModKnobLfo

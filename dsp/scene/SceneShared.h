@@ -173,4 +173,10 @@ struct StereoSample
     between the pairs int(delay) and int(delay) + 1 behind it (delay 0 reads newest itself). The
     delay is limited to the ring. */
 StereoSample ReadFractionalDelay(const float* ring, std::int32_t pairs, std::int32_t newest, float delay);
+
+/** A mono ring of length floats (a power of two): count samples from index from (wrapped) into
+    dst, split into two block copies at the ring's end; and count samples from src written at
+    index at, which the caller keeps from passing the end. */
+void ReadMonoRing(const float* ring, std::int32_t length, std::int32_t from, float* dst, int count);
+void WriteMonoRing(float* ring, std::int32_t at, const float* src, int count);
 } // namespace vornax

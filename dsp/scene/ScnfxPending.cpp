@@ -5,5 +5,3 @@
 
 void PluginBase::ScnfxSpiral(float*, float*) { ScnfxSilence(); }
 void PluginBase::ScnfxTapeEcho(float*, float*) { ScnfxSilence(); }
-void PluginBase::ScnfxReverb(float*, float*) { ScnfxSilence(); }
-void PluginBase::ScnfxSpace(float*, float*) { ScnfxSilence(); }

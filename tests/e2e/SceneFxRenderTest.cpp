@@ -164,3 +164,61 @@ TEST_F(SceneFxRender, ScnZipLowersAToneByTheKnob)
     EXPECT_LT(FitSine(out, 1000.0, kRate, static_cast<size_t>(kSegment), out.size()).amplitude, 0.05);
     EXPECT_GT(Rms(out, static_cast<size_t>(kSegment), out.size()), 0.05);
 }
+
+namespace
+{
+constexpr int kScnReverbUp = 20;
+constexpr int kScnReverbDown = 25;
+/** The reverb's decay time, 49 x ((127 - 3) / 252)^3 + 1 seconds. */
+const double kReverbDecaySeconds = 49.0 * std::pow(124.0 / 252.0, 3.0) + 1.0;
+
+struct ReverbCase
+{
+    int button;
+    const char* name;
+};
+} // namespace
+
+TEST_F(SceneFxRender, ReverbTypeOneSoundsAndRingsOutAfterReleaseForItsDecayTime)
+{
+    for (const ReverbCase c : {ReverbCase{kScnReverbUp, "ScnReverbUp"}, ReverbCase{kScnReverbDown, "ScnReverbDown"}})
+    {
+        auto plugin = Load();
+        ASSERT_NE(plugin, nullptr);
+        // 2 s of noise with the button held from 0.5 s, then silence and the button released.
+        const juce::int64 release = 2 * 48000;
+        const auto length = static_cast<size_t>(release + 7 * 48000);
+        std::vector<float> in(length, 0.0f);
+        juce::Random random(5);
+        for (juce::int64 i = 0; i < release; ++i)
+            in[static_cast<size_t>(i)] = 0.25f * (2.0f * random.nextFloat() - 1.0f);
+        vornax::host::RenderOptions options;
+        options.changes.push_back({0, kScnKnobRot, 128.0f / 255.0f});
+        options.changes.push_back({kSegment / 2, c.button, 1.0f});
+        options.changes.push_back({release, c.button, 0.0f});
+        juce::AudioBuffer<float> audio(2, static_cast<int>(length));
+        for (int ch = 0; ch < 2; ++ch)
+            audio.copyFrom(ch, 0, in.data(), static_cast<int>(length));
+        vornax::host::Render(*plugin, audio, options);
+        const float* out = audio.getReadPointer(0);
+
+        // While held (after the lines have primed), the output is no longer the input.
+        double difference = 0.0;
+        for (size_t i = 60000; i < 90000; ++i)
+            difference += std::fabs(out[i] - in[i - 32]);
+        EXPECT_GT(difference / 30000.0, 0.01) << c.name;
+
+        // After release: 6 s of tail in blocks of 10 ms, falling by 60 dB in the decay time.
+        constexpr int kBlock = 480;
+        std::vector<double> energies;
+        for (auto b = static_cast<size_t>(release + 4800); b + kBlock <= length; b += kBlock)
+        {
+            double e = 0.0;
+            for (size_t i = b; i < b + kBlock; ++i)
+                e += double(out[i]) * out[i];
+            energies.push_back(e);
+        }
+        EXPECT_GT(energies.front(), 1e-3) << c.name << " rings on after release";
+        EXPECT_NEAR(DecayTime60(energies, kBlock / kRate), kReverbDecaySeconds, 0.05 * kReverbDecaySeconds) << c.name;
+    }
+}

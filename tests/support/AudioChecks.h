@@ -90,4 +90,27 @@ inline double SineResidual(const std::vector<float>& out, double frequency, doub
     }
     return worst;
 }
+/** Seconds for a decay to fall by 60 dB: a straight-line fit of energies (one per block of
+    blockSeconds) in dB between fromDb and toDb below the first block. */
+inline double DecayTime60(const std::vector<double>& energies, double blockSeconds, double fromDb = -10.0,
+                          double toDb = -40.0)
+{
+    const double top = 10.0 * std::log10(energies.front());
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    int n = 0;
+    for (size_t b = 0; b < energies.size(); ++b)
+    {
+        const double db = 10.0 * std::log10(energies[b] + 1e-300) - top;
+        if (db > fromDb || db < toDb)
+            continue;
+        const double x = static_cast<double>(b) * blockSeconds;
+        sx += x;
+        sy += db;
+        sxx += x * x;
+        sxy += x * db;
+        ++n;
+    }
+    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    return -60.0 / slope;
+}
 } // namespace vornax::test
