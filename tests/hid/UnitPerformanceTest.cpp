@@ -120,7 +120,8 @@ TEST_F(UnitPerformance, TheUnitPlaysASceneFxADrumVoiceAndAReleaseFx)
     Press(CTRL_KICK, 1);
     Press(CTRL_KICK, 0);
     ASSERT_EQ(played->Model().GetHostParamInt(HOST_PARAM_RYTM_KICK), 1);
-    Render(0.5, 0.0);
+    const auto [kickOut, kickDiff] = Render(1.0, 0.0);
+    EXPECT_GT(kickDiff, 0.01) << "the kick is heard over silence";
     constexpr unsigned kKickKey = 1u << 5;
     EXPECT_EQ(played->p->GetRhythmManager().GetPlayHeldKeys(), kKickKey) << "the kick plays in the sequencer";
     EXPECT_EQ(reference->GetRhythmManager().GetPlayHeldKeys(), 0u);
