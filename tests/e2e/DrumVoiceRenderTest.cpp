@@ -2,8 +2,8 @@
 // settings a host cannot automate, so each is loaded from a saved state as a host loads a
 // project; the slot's button held with the rhythm knob in zone 1 then strikes it once a beat.
 
+#include "HostedRender.h"
 #include "HostedState.h"
-#include "PluginHost.h"
 #include "SavedState.h"
 
 #include <gtest/gtest.h>
@@ -92,12 +92,9 @@ protected:
     /** Loads a project holding this type, then holds the slot's button with the knob in zone 1. */
     std::vector<float> Play(const Slot& slot, int type)
     {
-        juce::String error;
-        auto plugin = vornax::host::LoadPlugin(juce::File(GetParam().bundle), kRate, kBlock, error);
-        EXPECT_NE(plugin, nullptr) << error;
+        auto plugin = LoadPrepared(GetParam().bundle, kRate, kBlock);
         if (plugin == nullptr)
             return {};
-        plugin->prepareToPlay(kRate, kBlock);
         SavedState state = SavedState::Defaults();
         state.Internal(slot.customIndex) = type;
         const Bytes chunk = BuildChunk(state).bytes;
@@ -114,10 +111,7 @@ protected:
         options.changes = {{0, vornax::host::FindParameter(*plugin, "RytmKnobRot"), kKnobZone1 / 255.0f},
                            {0, vornax::host::FindParameter(*plugin, "RytmKnobPush"), 0.0f},
                            {0, vornax::host::FindParameter(*plugin, slot.button), 1.0f}};
-        juce::AudioBuffer<float> audio(2, static_cast<int>(kLength));
-        audio.clear();
-        vornax::host::Render(*plugin, audio, options);
-        return {audio.getReadPointer(0), audio.getReadPointer(0) + kLength};
+        return RenderMono(*plugin, std::vector<float>(kLength, 0.0f), options);
     }
 };
 

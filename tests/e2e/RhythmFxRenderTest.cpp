@@ -3,7 +3,7 @@
 // the effect's own timing, found in the output sample for sample.
 
 #include "AudioChecks.h"
-#include "PluginHost.h"
+#include "HostedRender.h"
 
 #include <gtest/gtest.h>
 
@@ -61,30 +61,23 @@ class RhythmFxRender : public ::testing::Test
 protected:
     juce::ScopedJuceInitialiser_GUI juce;
 
-    /** The loop through the plug-in with the knob in zone and the named effect button held
-        from kPress (none: the same render without it). */
-    std::vector<float> Play(const std::vector<float>& in, int zone, const char* effect, int push = 0)
+    /** The loop through the plug-in with the rhythm knob at rotation and the named effect
+        button held from kPress (none: the same render without it). */
+    std::vector<float> Play(const std::vector<float>& in, int rotation, const char* effect, int push = 0)
     {
-        juce::String error;
-        auto plugin = vornax::host::LoadPlugin(juce::File(VORNAX_VST3_BUNDLE), kRate, 512, error);
-        EXPECT_NE(plugin, nullptr) << error;
+        auto plugin = LoadPrepared(VORNAX_VST3_BUNDLE, kRate, 512);
         if (plugin == nullptr)
             return {};
-        plugin->prepareToPlay(kRate, 512);
         vornax::host::RenderOptions options;
         auto index = [&](const char* name)
         {
             return vornax::host::FindParameter(*plugin, name);
         };
-        options.changes = {{0, index("RytmKnobRot"), static_cast<float>(kZoneRotation[zone]) / 255.0f},
+        options.changes = {{0, index("RytmKnobRot"), static_cast<float>(rotation) / 255.0f},
                            {0, index("RytmKnobPush"), static_cast<float>(push) / 255.0f}};
         if (effect != nullptr)
             options.changes.push_back({kPress, index(effect), 1.0f});
-        juce::AudioBuffer<float> audio(2, static_cast<int>(in.size()));
-        for (int c = 0; c < 2; ++c)
-            audio.copyFrom(c, 0, in.data(), static_cast<int>(in.size()));
-        vornax::host::Render(*plugin, audio, options);
-        return {audio.getReadPointer(0), audio.getReadPointer(0) + in.size()};
+        return RenderMono(*plugin, in, options);
     }
 };
 
@@ -112,7 +105,7 @@ TEST_F(RhythmFxRender, RollRepeatsWhatFollowsItsStartOnEveryKnobPeriod)
     const long periods[] = {0, kBeat, 3 * kBeat / 4, kBeat / 2, kBeat / 4};
     for (int zone = 1; zone <= 4; ++zone)
     {
-        const auto out = Play(in, zone, "RytmRoll");
+        const auto out = Play(in, kZoneRotation[zone], "RytmRoll");
         ASSERT_EQ(out.size(), in.size());
         const long start = kBeat;
         auto jumpFrame = [&](int k)
@@ -138,23 +131,7 @@ TEST_F(RhythmFxRender, TransGatesTheSecondHalfOfEveryBeatWithTheKnobsMix)
     constexpr int kRotation = 20;
     const double low = 1.0 - (kRotation - 11) / 20.0;
     const auto in = Sine(1000.0, kRate, 8 * kBeat, 0.3);
-    juce::String error;
-    const auto out = [&]
-    {
-        auto plugin = vornax::host::LoadPlugin(juce::File(VORNAX_VST3_BUNDLE), kRate, 512, error);
-        EXPECT_NE(plugin, nullptr) << error;
-        if (plugin == nullptr)
-            return std::vector<float>{};
-        plugin->prepareToPlay(kRate, 512);
-        vornax::host::RenderOptions options;
-        options.changes = {{0, vornax::host::FindParameter(*plugin, "RytmKnobRot"), kRotation / 255.0f},
-                           {kPress, vornax::host::FindParameter(*plugin, "RytmTrans"), 1.0f}};
-        juce::AudioBuffer<float> audio(2, static_cast<int>(in.size()));
-        for (int c = 0; c < 2; ++c)
-            audio.copyFrom(c, 0, in.data(), static_cast<int>(in.size()));
-        vornax::host::Render(*plugin, audio, options);
-        return std::vector<float>(audio.getReadPointer(0), audio.getReadPointer(0) + in.size());
-    }();
+    const auto out = Play(in, kRotation, "RytmTrans");
     ASSERT_EQ(out.size(), in.size());
     // The gain over [begin, end): the output against the input a frame before.
     auto gain = [&](long begin, long end)
@@ -191,11 +168,11 @@ TEST_F(RhythmFxRender, AddEchoesEveryHitAtTheTapsOfItsZone)
     const long taps[] = {500 / 4 * 48, 500 / 2 * 48, 500 / 8 * 48};
     constexpr double kSum = 0.70794576;
     const auto in = DrumLoop(8 * kBeat);
-    const auto dry = Play(in, 2, nullptr);
+    const auto dry = Play(in, kZoneRotation[2], nullptr);
     ASSERT_EQ(dry.size(), in.size());
     for (const auto& c : cases)
     {
-        const auto out = Play(in, 2, "RytmAdd", c.push);
+        const auto out = Play(in, kZoneRotation[2], "RytmAdd", c.push);
         ASSERT_EQ(out.size(), in.size());
         // Gain of the added signal at lag after the hit of each beat.
         auto added = [&](long beat, long lag)
@@ -235,7 +212,7 @@ TEST_F(RhythmFxRender, OffsetReplaysEarlierBeatsOnItsFourBeatPattern)
     const auto in = DrumLoop(patternStart + 5 * kBeat);
     for (int zone = 1; zone <= 4; ++zone)
     {
-        const auto out = Play(in, zone, "RytmOffset");
+        const auto out = Play(in, kZoneRotation[zone], "RytmOffset");
         ASSERT_EQ(out.size(), in.size());
         double moved = 0.0;
         for (int q = 0; q < 16; ++q)
@@ -261,7 +238,7 @@ TEST_F(RhythmFxRender, RevDelayPlaysTheLoopBackwardsFromEveryEventOfItsZone)
     const auto in = DrumLoop(from + 6 * kBeat);
     for (int zone = 1; zone <= 4; ++zone)
     {
-        const auto out = Play(in, zone, "RytmRevDelay");
+        const auto out = Play(in, kZoneRotation[zone], "RytmRevDelay");
         ASSERT_EQ(out.size(), in.size());
         const long period = periods[zone], grid = zone == 4 ? kQuarterBeat : kHalfBeat;
         // An event is seen in the frame its tick falls in, or in the frame before when the tick
