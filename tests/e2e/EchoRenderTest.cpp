@@ -2,7 +2,7 @@
 // automation as a host does.
 
 #include "AudioChecks.h"
-#include "PluginHost.h"
+#include "HostedRender.h"
 
 #include <gtest/gtest.h>
 
@@ -28,19 +28,12 @@ protected:
 
     std::vector<float> Render(const std::vector<float>& in, const std::vector<vornax::host::ParameterChange>& changes)
     {
-        juce::String error;
-        auto plugin = vornax::host::LoadPlugin(juce::File(VORNAX_VST3_BUNDLE), kRate, 512, error);
-        EXPECT_NE(plugin, nullptr) << error;
+        auto plugin = LoadPrepared(VORNAX_VST3_BUNDLE, kRate, 512);
         if (plugin == nullptr)
             return {};
-        plugin->prepareToPlay(kRate, 512);
         vornax::host::RenderOptions options;
         options.changes = changes;
-        juce::AudioBuffer<float> audio(2, static_cast<int>(in.size()));
-        for (int c = 0; c < 2; ++c)
-            audio.copyFrom(c, 0, in.data(), static_cast<int>(in.size()));
-        vornax::host::Render(*plugin, audio, options);
-        return {audio.getReadPointer(0), audio.getReadPointer(0) + in.size()};
+        return RenderMono(*plugin, in, options);
     }
 };
 
