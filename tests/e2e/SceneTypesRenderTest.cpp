@@ -245,7 +245,9 @@ TEST_P(SceneTypesRender, ReverbTypeTwoEchoesAtItsTwoDelays)
 TEST_P(SceneTypesRender, ReverbTypeTwoRingsOutAfterReleaseAtTheKnobsLoopGain)
 {
     // Held on noise for 1 s, released into silence: the left side then circulates in its
-    // feedback delay alone, losing the loop gain (and a little damping) every 9,494 samples.
+    // feedback delay alone, losing the loop gain (and a little damping) every 9,494 samples: at
+    // knob 200 it takes about 13 s (up) and 11 s (down) to fall by 60 dB. The damping low-pass takes up to a tenth
+    // more energy per pass in the heard band than the loop gain alone.
     const long release = kSecond;
     const long tail = release + kSecond / 2;
     const int periods = 4;
