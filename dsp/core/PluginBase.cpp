@@ -46,6 +46,7 @@ void PluginBase::InitBuffer()
     InitScnfxSubprocGVariable();
     InitScnfxEchoGVariable();
     InitScnfxReverbGVariable();
+    InitScnfxSpiralGVariable();
     InitRelfxGVariable();
 
     cmdBlock = sharedArea.cmdBlock;

@@ -7,6 +7,7 @@
 #include "rhythm/RhythmFxEffects.h"
 #include "scene/EchoState.h"
 #include "scene/SceneShared.h"
+#include "scene/SpiralTapeState.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -57,6 +58,7 @@ public:
     void InitScnfxSubprocGVariable();
     void InitScnfxEchoGVariable();
     void InitScnfxReverbGVariable();
+    void InitScnfxSpiralGVariable();
     void InitRelfxGVariable();
 
     // --- Shared DSP primitives (dsp/core/BlockCopy, Biquad, PitchShifter) -----------------------
@@ -184,6 +186,20 @@ public:
     void BeatEchoPitch();
     vornax::CountedRamp BeatEchoFeedTap(int k, vornax::CountedRamp feedback, const float* inL, const float* inR,
                                         float level);
+    /** Spiral steps: the start, the glide and read positions, the wobble of the read, the quiet
+        detector and output mean. Tape echo steps: the start and the gliding line read. */
+    void StartScnfxSpiral();
+    void SpiralGlide(std::int32_t target, bool up);
+    void SpiralWobble();
+    void SpiralQuietAndMean();
+    void StartScnfxTapeEcho();
+    void TapeEchoRead(float e, float* readL, float* readR);
+    /** The pitch output stage of the spiral and the tape echo on channel 4: the start countdown
+        of frames with the channel's head readOffsetPairs after its ring start, and one frame on
+        sceneWetL/R, the push raising (up) or lowering the pitch. */
+    void StartShiftStage(std::int16_t frames, std::int32_t readOffsetPairs, std::int16_t keepUp);
+    float ShiftStageRate(bool up, float m0) const;
+    void ShiftStageFrame(bool up);
 
     /** Dry policy of the effects that move dry and wet gains together (sceneDryGain and
         sceneWetGain): after a request change the next targets are reached over 5 frames,
@@ -582,6 +598,12 @@ public:
     vornax::EchoTapBuf echoTapBuf[vornax::kBeatEchoTapCount];
     vornax::EchoPitchSum echoPitchSum;
     vornax::EchoControl echoControl;
+
+    /** The spiral and the tape echo (each owning sceneDelayMemory while it runs) and the start
+        countdown and crossfade of their pitch output stage. */
+    vornax::SpiralState spiral;
+    vornax::TapeEchoState tape;
+    vornax::PitchStartXfade shiftStage;
 
     /** Beat-synced envelope generator of the knob push: channels of 1, 1/2 and 1/4 beat. */
     struct ModKnobLfo

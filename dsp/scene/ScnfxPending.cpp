@@ -7,8 +7,6 @@ void PluginBase::ScnfxJet(float*, float*) { ScnfxSilence(); }
 void PluginBase::ScnfxPhaser(float*, float*) { ScnfxSilence(); }
 void PluginBase::ScnfxNoise() { ScnfxSilence(); }
 void PluginBase::ScnfxNoiseDist() { ScnfxSilence(); }
-void PluginBase::ScnfxSpiral(float*, float*) { ScnfxSilence(); }
-void PluginBase::ScnfxTapeEcho(float*, float*) { ScnfxSilence(); }
 void PluginBase::ScnfxReverb(float*, float*) { ScnfxSilence(); }
 void PluginBase::ScnfxSpace(float*, float*) { ScnfxSilence(); }
 void PluginBase::ScnfxPitchUpDown() { ScnfxSilence(); }
