@@ -218,7 +218,7 @@ public:
     void SceneTargetDryFrame(float target);
 
     /** A pitch channel that owns an 8,192-float ring: StartPitchRingChannel puts its ring at ring,
-        the writer at the ring start and the head readOffsetPairs after it, and clears its phase,
+        the writer at the ring start and the head readOffsetPairs after it, and clears the ring, its phase,
         crossfade and filter. PitchRingFrame writes the frame into the ring, restores the head-switch
         values and the ring size, fetches and shifts into pitchOutL/R (pitchWord and the rate set by
         the caller). PitchFeedbackFrame does the same at the given word, reading faster than real

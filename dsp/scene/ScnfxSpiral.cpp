@@ -118,9 +118,6 @@ float Level(float f, double delaySamples, float gain, int knob)
         level *= static_cast<float>(knob) * kQuietSlope + kQuietFloor;
     return level;
 }
-
-/** A sample that is not finite enters the loop as silence. */
-float Finite(float s) { return std::isfinite(s) ? s : 0.0f; }
 } // namespace
 
 void PluginBase::InitScnfxSpiralGVariable() { spiral.coefs = kCoefs; }
@@ -337,8 +334,8 @@ void PluginBase::ScnfxSpiral(float* inL, float* inR)
     float peak = 0.0f;
     for (int j = 0; j < kFrameSize; ++j)
     {
-        sL[j] = Finite(inL[j]);
-        sR[j] = Finite(inR[j]);
+        sL[j] = FiniteOrSilent(inL[j]);
+        sR[j] = FiniteOrSilent(inR[j]);
         peak = std::max(peak, std::fabs((sL[j] + sR[j]) * 0.5f));
     }
     s.spiralInPeak = peak;

@@ -3,7 +3,6 @@
 #include "core/PluginBase.h"
 
 #include <algorithm>
-#include <cmath>
 #include <iterator>
 
 // The tape echo Scene FX (numbers 14 and 19): a stereo echo with feedback 0.93 whose delay is a
@@ -117,8 +116,6 @@ float DryLaw(int n, int k)
 }
 
 bool IsUp(int n) { return n == SCENE_FX_SPIRAL_UP_TYPE2; }
-
-float Finite(float s) { return std::isfinite(s) ? s : 0.0f; }
 } // namespace
 
 void PluginBase::StartScnfxTapeEcho()
@@ -233,8 +230,8 @@ void PluginBase::ScnfxTapeEcho(float* inL, float* inR)
     {
         feedback[0] += feedback[2];
         const float gain = t.tapeFeed.Tick();
-        sceneWetL[j] = dL[j] * feedback[0] + Finite(inL[j]) * gain;
-        sceneWetR[j] = dR[j] * feedback[0] + Finite(inR[j]) * gain;
+        sceneWetL[j] = dL[j] * feedback[0] + FiniteOrSilent(inL[j]) * gain;
+        sceneWetR[j] = dR[j] * feedback[0] + FiniteOrSilent(inR[j]) * gain;
     }
     feedback[0] = feedback[1];
     t.tapeFeed.EndFrame();

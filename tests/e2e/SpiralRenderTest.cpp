@@ -49,30 +49,6 @@ void AddHit(std::vector<float>& s, long at, unsigned seed)
     }
 }
 
-double Correlation(const std::vector<float>& in, const std::vector<float>& out, long begin, long end, long lag)
-{
-    double c = 0.0;
-    for (long i = begin; i < end; ++i)
-        c += static_cast<double>(in[static_cast<size_t>(i)]) * out[static_cast<size_t>(i + lag)];
-    return c;
-}
-
-long BestLag(const std::vector<float>& in, const std::vector<float>& out, long begin, long end, long from, long to)
-{
-    long best = from;
-    double bestC = -1e30;
-    for (long lag = from; lag <= to; ++lag)
-    {
-        const double c = Correlation(in, out, begin, end, lag);
-        if (c > bestC)
-        {
-            bestC = c;
-            best = lag;
-        }
-    }
-    return best;
-}
-
 double Energy(const std::vector<float>& s, long from, long to)
 {
     double e = 0.0;
