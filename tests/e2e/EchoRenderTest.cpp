@@ -3,6 +3,7 @@
 
 #include "AudioChecks.h"
 #include "PluginHost.h"
+#include "RenderMono.h"
 
 #include <gtest/gtest.h>
 
@@ -28,19 +29,7 @@ protected:
 
     std::vector<float> Render(const std::vector<float>& in, const std::vector<vornax::host::ParameterChange>& changes)
     {
-        juce::String error;
-        auto plugin = vornax::host::LoadPlugin(juce::File(VORNAX_VST3_BUNDLE), kRate, 512, error);
-        EXPECT_NE(plugin, nullptr) << error;
-        if (plugin == nullptr)
-            return {};
-        plugin->prepareToPlay(kRate, 512);
-        vornax::host::RenderOptions options;
-        options.changes = changes;
-        juce::AudioBuffer<float> audio(2, static_cast<int>(in.size()));
-        for (int c = 0; c < 2; ++c)
-            audio.copyFrom(c, 0, in.data(), static_cast<int>(in.size()));
-        vornax::host::Render(*plugin, audio, options);
-        return {audio.getReadPointer(0), audio.getReadPointer(0) + in.size()};
+        return RenderMono(juce::File(VORNAX_VST3_BUNDLE), in, changes);
     }
 };
 

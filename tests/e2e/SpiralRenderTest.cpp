@@ -3,6 +3,7 @@
 
 #include "AudioChecks.h"
 #include "PluginHost.h"
+#include "RenderMono.h"
 
 #include <gtest/gtest.h>
 
@@ -18,23 +19,6 @@ constexpr int kScnSpiralDown = 24;
 constexpr int kScnKnobRot = 26;
 constexpr long kLatency = 32;
 constexpr long kSecond = 48000;
-
-std::vector<float> Render(const std::vector<float>& in, const std::vector<vornax::host::ParameterChange>& changes)
-{
-    juce::String error;
-    auto plugin = vornax::host::LoadPlugin(juce::File(VORNAX_VST3_BUNDLE), kRate, 512, error);
-    EXPECT_NE(plugin, nullptr) << error;
-    if (plugin == nullptr)
-        return {};
-    plugin->prepareToPlay(kRate, 512);
-    vornax::host::RenderOptions options;
-    options.changes = changes;
-    juce::AudioBuffer<float> audio(2, static_cast<int>(in.size()));
-    for (int c = 0; c < 2; ++c)
-        audio.copyFrom(c, 0, in.data(), static_cast<int>(in.size()));
-    vornax::host::Render(*plugin, audio, options);
-    return {audio.getReadPointer(0), audio.getReadPointer(0) + in.size()};
-}
 
 /** A decaying noise burst, as a drum hit, added at sample at: broadband, so that a repeat shows
     as one sharp correlation peak. */
@@ -83,7 +67,8 @@ TEST(SpiralRender, ScnSpiralUpAndDownRepeatAtTheKnobDelayAndRingOutAfterRelease)
             AddHit(in, at, ++seed);
         const long release = 7 * kSecond / 2;
         // The knob is set before the button, so the delay starts where it stays.
-        const auto out = Render(in, {{0, kScnKnobRot, 128.4f / 255.0f},
+        const auto out = RenderMono(juce::File(VORNAX_VST3_BUNDLE), in,
+                                    {{0, kScnKnobRot, 128.4f / 255.0f},
                                      {kSecond / 5, c.button, 1.0f},
                                      {static_cast<juce::int64>(release), c.button, 0.0f}});
         ASSERT_EQ(out.size(), in.size()) << c.name;
