@@ -80,11 +80,13 @@ template <int Number> void SceneFxFull(test::EngineHarness& engine, long frame, 
     Sine(frame, 0.5f, inL, inR);
 }
 
-/** Beat echo type 2 at the one-beat tap with the push at 255 and the Add FX on: pitch channels 2, 5
-    and 3 all shifting. With sweep the knob crosses the bands every 510 frames. */
-template <bool Sweep> void BeatEchoPushed(test::EngineHarness& engine, long frame, float* inL, float* inR)
+/** An echo-type Scene FX with the push at 255 and the Add FX on, the knob at 255 or sweeping up
+    and down every 510 frames. Beat echo type 2: pitch channels 2, 5 and 3 all shifting, the sweep
+    crossing the bands. Spiral and tape echo: channels 4 and 3 shifting, the sweep keeping the
+    delay gliding. */
+template <int Number, bool Sweep> void PushedWithAddFx(test::EngineHarness& engine, long frame, float* inL, float* inR)
 {
-    engine.words[CMD_SCENE_FX] = 12;
+    engine.words[CMD_SCENE_FX] = Number;
     engine.words[CMD_SCN_KNOB_PUSH] = 255;
     engine.words[CMD_ADD_FX_ON] = 1;
     const long phase = frame % 510;
@@ -192,8 +194,6 @@ const std::vector<EngineScenario>& EngineScenarios()
         {"scene_ride_loop_knob_sweep", NoPreparation, SceneFx<23, true>},
         {"scene_crash_loop_knob255", NoPreparation, SceneFxFull<33>},
         {"scene_crash_loop_knob_sweep", NoPreparation, SceneFx<33, true>},
-        {"scene_echo2_push255_addfx_on", NoPreparation, BeatEchoPushed<false>},
-        {"scene_echo2_push255_addfx_on_knob_sweep", NoPreparation, BeatEchoPushed<true>},
         {"scene_reverb_up_knob255", NoPreparation, SceneFxFull<5>},
         {"scene_reverb_up_knob_sweep", NoPreparation, SceneFx<5, true>},
         {"scene_reverb_down_knob255", NoPreparation, SceneFxFull<10>},
@@ -203,6 +203,14 @@ const std::vector<EngineScenario>& EngineScenarios()
         {"scene_space_down_knob255", NoPreparation, SceneFxFull<20>},
         {"scene_space_down_knob_sweep", NoPreparation, SceneFx<20, true>},
         {"scene_reverb_tail_after_60s_silence", ReverbAfterSilence, Silence},
+        {"scene_echo2_push255_addfx_on", NoPreparation, PushedWithAddFx<12, false>},
+        {"scene_echo2_push255_addfx_on_knob_sweep", NoPreparation, PushedWithAddFx<12, true>},
+        {"scene_spiral_up_push255_addfx_on", NoPreparation, PushedWithAddFx<4, false>},
+        {"scene_spiral_up_push255_addfx_on_knob_sweep", NoPreparation, PushedWithAddFx<4, true>},
+        {"scene_spiral_down_push255_addfx_on_knob_sweep", NoPreparation, PushedWithAddFx<9, true>},
+        {"scene_tape_push255_addfx_on", NoPreparation, PushedWithAddFx<14, false>},
+        {"scene_tape_push255_addfx_on_knob_sweep", NoPreparation, PushedWithAddFx<14, true>},
+        {"scene_tape_stepped_push255_addfx_on_knob_sweep", NoPreparation, PushedWithAddFx<19, true>},
         {"release_echo_40bpm_length8_held", EchoLongest, Idle},
         {"release_vinyl_brake_held", BrakeHeld, Idle},
         {"release_backspin_filling", BackspinHeld, BackspinFilling},

@@ -12,6 +12,7 @@
 #include "scene/PitchCymbalState.h"
 #include "scene/ReverbState.h"
 #include "scene/SceneShared.h"
+#include "scene/SpiralTapeState.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -63,6 +64,7 @@ public:
     void InitScnfxEchoGVariable();
     void InitScnfxReverbGVariable();
     void InitScnfxModGVariable();
+    void InitScnfxSpiralGVariable();
     void InitRelfxGVariable();
 
     // --- Shared DSP primitives (dsp/core/BlockCopy, Biquad, PitchShifter) -----------------------
@@ -216,6 +218,20 @@ public:
     void SpaceFeedbackDelay(int line, int side, bool active, float* signal);
     vornax::CountedRamp BeatEchoFeedTap(int k, vornax::CountedRamp feedback, const float* inL, const float* inR,
                                         float level);
+    /** Spiral steps: the start, the glide and read positions, the wobble of the read, the quiet
+        detector and output mean. Tape echo steps: the start and the gliding line read. */
+    void StartScnfxSpiral();
+    void SpiralGlide(std::int32_t target, bool up);
+    void SpiralWobble();
+    void SpiralQuietAndMean();
+    void StartScnfxTapeEcho();
+    void TapeEchoRead(float e, float* readL, float* readR);
+    /** The pitch output stage of the spiral and the tape echo on channel 4: the start countdown
+        of frames with the channel's head readOffsetPairs after its ring start, and one frame on
+        sceneWetL/R, the push raising (up) or lowering the pitch. */
+    void StartShiftStage(std::int16_t frames, std::int32_t readOffsetPairs, std::int16_t keepUp);
+    float ShiftStageRate(bool up, float m0) const;
+    void ShiftStageFrame(bool up);
 
     /** Noise steps: the frame of either type, the start with the type's level factor, and the
         quarter-beat echo that adds itself to the frame's noise into the wet output. */
@@ -248,7 +264,7 @@ public:
     void SceneTargetDryFrame(float target);
 
     /** A pitch channel that owns an 8,192-float ring: StartPitchRingChannel puts its ring at ring,
-        the writer at the ring start and the head readOffsetPairs after it, and clears its phase,
+        the writer at the ring start and the head readOffsetPairs after it, and clears the ring, its phase,
         crossfade and filter. PitchRingFrame writes the frame into the ring, restores the head-switch
         values and the ring size, fetches and shifts into pitchOutL/R (pitchWord and the rate set by
         the caller). PitchFeedbackFrame does the same at the given word, reading faster than real
@@ -633,6 +649,11 @@ public:
         over the same memory). */
     vornax::ReverbState reverb;
     vornax::SpaceState space;
+    /** The spiral and the tape echo (each owning sceneDelayMemory while it runs) and the start
+        countdown and crossfade of their pitch output stage. */
+    vornax::SpiralState spiral;
+    vornax::TapeEchoState tape;
+    vornax::PitchStartXfade shiftStage;
 
     /** Beat-synced envelope generator of the knob push: channels of 1, 1/2 and 1/4 beat. */
     struct ModKnobLfo
