@@ -282,6 +282,10 @@ public:
     float rampStepUp;
     float rampStepDown;
 
+    /** 1: every pass runs in full, even where its result is known (a gain of exactly 1, a silent
+        slot); the reference that the frame with those passes skipped must equal. For tests. */
+    std::int16_t runSettledWork;
+
     /** Crossfade of a section-order change. Order 0 runs Rhythm FX first, 1 Scene FX first. */
     struct FlowFade
     {
