@@ -124,6 +124,23 @@ template <int Type> void RhythmEffect(test::EngineHarness& engine, long frame, f
     engine.words[CMD_ROLL_COMMAND] = Type != 1 ? 85 : sixteenth ? (frame < 20 ? 69 : 68) : 0;
     DrumsEverySixteenth(engine, frame, inL, inR);
 }
+void AddFxOn(test::EngineHarness& engine, long frame, float* inL, float* inR)
+{
+    engine.words[CMD_ADD_FX_ON] = 1;
+    Sine(frame, 0.5f, inL, inR);
+}
+
+/** The heaviest realistic mix: the beat echo ringing with the Add FX and full push, the drums and
+    the rhythm add delay at their heaviest, and the longest release echo held (set by EchoLongest). */
+void HeaviestMix(test::EngineHarness& engine, long frame, float* inL, float* inR)
+{
+    RhythmEffect<3>(engine, frame, inL, inR);
+    engine.words[CMD_SCENE_FX] = 12;
+    engine.words[CMD_SCN_KNOB_PUSH] = 255;
+    engine.words[CMD_SCN_KNOB_ROT] = 255;
+    engine.words[CMD_ADD_FX_ON] = 1;
+    Sine(frame, 0.5f, inL, inR);
+}
 } // namespace
 
 const std::vector<EngineScenario>& EngineScenarios()
@@ -151,6 +168,8 @@ const std::vector<EngineScenario>& EngineScenarios()
         {"rhythm_add_zone4_push255_drums_999bpm", NoPreparation, RhythmEffect<3>},
         {"rhythm_rev_delay_zone4_push255_drums_999bpm", NoPreparation, RhythmEffect<4>},
         {"rhythm_offset_zone4_push255_drums_999bpm", NoPreparation, RhythmEffect<5>},
+        {"add_fx_on", NoPreparation, AddFxOn},
+        {"heaviest_mix", EchoLongest, HeaviestMix},
     };
     return scenarios;
 }

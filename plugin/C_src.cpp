@@ -190,16 +190,18 @@ bool C_src::HasGroupTables(int groups, const int* phases) const
 #if defined(__SSE2__)
 namespace
 {
-/** Adds step m of one group: its coefficients times history sample m, masked per lane. */
+/** Adds step m of one group: its coefficients times history sample m, masked per lane. The
+    coefficients are 16-byte aligned: the table starts at the allocator's 16-byte alignment and
+    every step is four floats. */
 inline __m128 AddStep(__m128 sum, const float* c, float h, __m128 mask)
 {
     const __m128 x = _mm_and_ps(_mm_set1_ps(h), mask);
-    return _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(c), x));
+    return _mm_add_ps(sum, _mm_mul_ps(_mm_load_ps(c), x));
 }
 
 inline __m128 AddStep(__m128 sum, const float* c, float h)
 {
-    return _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(c), _mm_set1_ps(h)));
+    return _mm_add_ps(sum, _mm_mul_ps(_mm_load_ps(c), _mm_set1_ps(h)));
 }
 } // namespace
 
@@ -259,6 +261,10 @@ void C_src::AccumulateGroups(int groups, const int* histories, const int* phases
         case 1: SumGroups<1>(h, patterns, table, acc); break;
         case 2: SumGroups<2>(h, patterns, table, acc); break;
         case 3: SumGroups<3>(h, patterns, table, acc); break;
+        case 4: SumGroups<4>(h, patterns, table, acc); break;
+        case 5: SumGroups<5>(h, patterns, table, acc); break;
+        case 6: SumGroups<6>(h, patterns, table, acc); break;
+        case 7: SumGroups<7>(h, patterns, table, acc); break;
         default: SumGroups<kGroups>(h, patterns, table, acc); break;
     }
 }

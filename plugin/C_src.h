@@ -50,7 +50,7 @@ public:
 
 private:
     static constexpr int kLanes = 4;  // outputs of one group
-    static constexpr int kGroups = 4; // groups computed together, so their sums overlap
+    static constexpr int kGroups = 8; // groups computed together, so their sums overlap
     static constexpr int kBatch = kLanes * kGroups;
     static constexpr int kMaxLaneSpread = 8;
     static constexpr int kLaneSteps = kTaps + kMaxLaneSpread;
