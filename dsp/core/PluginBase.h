@@ -663,6 +663,9 @@ public:
         Phase 0 idle, 1 faded out and switched, 2 fading in. */
     std::int16_t rhythmFxType;
     float rhythmFxGain;
+    /** 1 where a drum bus is known to hold only zeros: no voice has written it since its gain
+        pass found it silent, so neither its clearing nor its gain pass has anything to do. */
+    std::int16_t rhythmBusSilent[kRhythmBusCount];
     float rhythmFxGainStep;
     float rhythmFxGainTarget;
     std::int16_t rhythmFxCountdown;

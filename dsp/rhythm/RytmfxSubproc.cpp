@@ -82,7 +82,8 @@ void PluginBase::RytmfxSubproc()
 {
     CaptureSectionInput();
     for (short bus = 0; bus < kRhythmBusCount; ++bus)
-        ClearFxcueSlot(bus);
+        if (rhythmBusSilent[bus] == 0 || runSettledWork != 0)
+            ClearFxcueSlot(bus);
 
     if (rhythmFxCountdown == 0 && flowFade.countdown == 0)
         RytmfxEffectTypeRequest();
@@ -95,7 +96,11 @@ void PluginBase::RytmfxSubproc()
     }
     for (int k = 0; k < kVoiceSlotCount; ++k)
         if (voiceSlots[k].voiceTrigger != 0 || voiceSlots[k].voiceSounding != 0)
+        {
             RytmfxPlayVoice(k);
+            // A voice writes its own slot's bus; whichever it wrote, none is known silent now.
+            std::fill(std::begin(rhythmBusSilent), std::end(rhythmBusSilent), std::int16_t{0});
+        }
 
     RytmfxSlotGains();
     RytmfxRecord();
@@ -268,7 +273,9 @@ void PluginBase::RytmfxSlotGains()
         }
 
         RhythmBus& bus = rhythmBus[k + 1];
-        if (runSettledWork == 0 && IsSilent(bus))
+        const bool silent = runSettledWork == 0 && (rhythmBusSilent[k + 1] != 0 || IsSilent(bus));
+        rhythmBusSilent[k + 1] = silent ? 1 : 0;
+        if (silent)
             AdvanceSlotGains(v); // the slot would add only zeros
         else
             for (int i = 0; i < kFrameSize; ++i)
