@@ -1,5 +1,6 @@
 #include "EngineScenarios.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vornax::bench
@@ -124,6 +125,28 @@ template <int Type> void RhythmEffect(test::EngineHarness& engine, long frame, f
     engine.words[CMD_ROLL_COMMAND] = Type != 1 ? 85 : sixteenth ? (frame < 20 ? 69 : 68) : 0;
     DrumsEverySixteenth(engine, frame, inL, inR);
 }
+void Silence(test::EngineHarness&, long, float* inL, float* inR)
+{
+    std::fill(inL, inL + kFrame, 0.0f);
+    std::fill(inR, inR + kFrame, 0.0f);
+}
+
+/** The beat echo and the Add FX ringing on a loud input for the first 1500 frames (1 s), then
+    silence with every section off: from then on a frame should cost what an idle one does. */
+void SilenceAfterTail(test::EngineHarness& engine, long frame, float* inL, float* inR)
+{
+    constexpr long kLoudFrames = 1500;
+    const bool loud = frame < kLoudFrames;
+    engine.words[CMD_SCENE_FX] = loud ? 12 : 0;
+    engine.words[CMD_SCN_KNOB_PUSH] = 255;
+    engine.words[CMD_SCN_KNOB_ROT] = 255;
+    engine.words[CMD_ADD_FX_ON] = loud ? 1 : 0;
+    if (loud)
+        Sine(frame, 0.9f, inL, inR);
+    else
+        Silence(engine, frame, inL, inR);
+}
+
 void AddFxOn(test::EngineHarness& engine, long frame, float* inL, float* inR)
 {
     engine.words[CMD_ADD_FX_ON] = 1;
@@ -169,6 +192,8 @@ const std::vector<EngineScenario>& EngineScenarios()
         {"rhythm_rev_delay_zone4_push255_drums_999bpm", NoPreparation, RhythmEffect<4>},
         {"rhythm_offset_zone4_push255_drums_999bpm", NoPreparation, RhythmEffect<5>},
         {"add_fx_on", NoPreparation, AddFxOn},
+        {"idle_silence", NoPreparation, Silence},
+        {"silence_after_echo_tail", NoPreparation, SilenceAfterTail},
         {"heaviest_mix", EchoLongest, HeaviestMix},
     };
     return scenarios;

@@ -3,6 +3,9 @@
 // of its own, timed by that thread's CPU clock) gives its real-time factor at 44.1 and 48 kHz,
 // and the engine alone its mean and 99th-percentile time per 32-sample frame.
 //
+// The plug-in columns always take the sine; the engine columns take each row's own input (silence
+// for the idle_silence and silence_after_echo_tail rows, whose first 1500 frames are not timed).
+//
 // The Scene FX rows come from the dispatch numbers: a number gets its rows once selecting it
 // changes the output, so an effect that lands gets measured without touching this file.
 
@@ -200,6 +203,8 @@ std::vector<Row> Rows()
                 rows.push_back({s.name, s.prepare, s.frame});
     };
     named("idle");
+    named("idle_silence");
+    named("silence_after_echo_tail");
     for (int n = 1; n <= vornax::kSceneFxDispatchCount; ++n)
     {
         if (!HasEffect(n))
