@@ -35,9 +35,10 @@ using FrameWords = std::function<void(EngineHarness&, long, float*, float*)>;
 
 constexpr int kBlock = 512;
 constexpr int kFrame = EngineHarness::kFrame;
-constexpr double kPluginSeconds = 6.0; // of audio per plug-in measurement
-constexpr long kEngineFrames = 9000;   // 6 s at 48 kHz
-constexpr long kWarmFrames = 1500;     // run before timing, so effects and tails are under way
+constexpr double kPluginSeconds = 20.0; // of audio per plug-in measurement
+constexpr int kPluginRuns = 3;          // the best of them counts: the machine may be shared
+constexpr long kEngineFrames = 30000;   // 20 s at 48 kHz
+constexpr long kWarmFrames = 1500;      // run before timing, so effects and tails are under way
 constexpr double kFrameBudgetUs = 1e6 * kFrame / 48000.0;
 constexpr long kProbeFrames = 3000;
 
@@ -237,8 +238,12 @@ int main(int argc, char** argv)
     {
         if (!only.empty() && row.name.find(only) == std::string::npos)
             continue;
-        const double at441 = PluginFactor(row, 44100.0);
-        const double at48 = PluginFactor(row, 48000.0);
+        double at441 = 0.0, at48 = 0.0;
+        for (int run = 0; run < kPluginRuns; ++run)
+        {
+            at441 = std::max(at441, PluginFactor(row, 44100.0));
+            at48 = std::max(at48, PluginFactor(row, 48000.0));
+        }
         const auto times = EngineTimes(row);
         std::printf("| %-46s | %9.0f | %9.0f | %9.2f | %9.2f | %6.2f%% |\n", row.name.c_str(), at441, at48,
                     times.meanUs, times.p99Us, 100.0 * times.p99Us / kFrameBudgetUs);

@@ -92,6 +92,10 @@ public:
     void SmothRelfxRevCpy(const float* left, const float* right);
     /** The effects: each reads the frame's signal and writes releaseOutL/R (dry while silent). */
     void RelfxEcho(const float* left, const float* right);
+    void RelfxEchoSettled(const float* left, const float* right, float lengthSlope, float captureSlope, float gate,
+                          int lengthMs);
+    void RelfxEchoRun(const float* left, const float* right, const float* readPos, float delayedOn, float onSlope,
+                      float lengthSlope, float captureSlope, float gate, int lengthMs);
     void RelfxTurntable(const float* left, const float* right);
     void RelfxBackspin(const float* left, const float* right);
     /** The brake's and the backspin's speed-dependent two-stage low-pass, in place on one frame;
