@@ -67,6 +67,20 @@ void ReadRing(BlockCopyParams& copy, const Echo& e, const float* from, float* to
     for (std::uint32_t k = 0; k < kFloatsPerFrame; ++k)
         to[k] = relfx::Finite(to[k]);
 }
+/** One sample of the length-gain and capture ramps; returns the new length gain. A new length
+    takes effect once the old one has faded out. */
+float StepCaptureRamps(Echo& e, float lengthGain, float lengthSlope, float captureSlope, float gate, int lengthMs)
+{
+    lengthGain = std::min(lengthGain + lengthSlope, 1.0f);
+    if (lengthGain < 0.0f)
+    {
+        lengthGain = 0.0f;
+        e.captureGate = gate;
+        e.echoDelayMs = static_cast<float>(lengthMs);
+    }
+    e.echoCapture = std::clamp(e.echoCapture + captureSlope, 0.0f, 1.0f);
+    return lengthGain;
+}
 } // namespace
 
 void PluginBase::RelfxEcho(const float* left, const float* right)
@@ -153,16 +167,7 @@ void PluginBase::RelfxEchoSettled(const float* left, const float* right, float l
     Voice& v = releaseVoice;
     float lengthGain = e.lengthGain;
     for (int i = 0; i < kFrame; ++i)
-    {
-        lengthGain = std::min(lengthGain + lengthSlope, 1.0f);
-        if (lengthGain < 0.0f)
-        {
-            lengthGain = 0.0f;
-            e.captureGate = gate;
-            e.echoDelayMs = static_cast<float>(lengthMs);
-        }
-        e.echoCapture = std::clamp(e.echoCapture + captureSlope, 0.0f, 1.0f);
-    }
+        lengthGain = StepCaptureRamps(e, lengthGain, lengthSlope, captureSlope, gate, lengthMs);
     e.lengthGain = lengthGain;
     std::fill(std::begin(e.gatedL), std::end(e.gatedL), 0.0f);
     std::fill(std::begin(e.gatedR), std::end(e.gatedR), 0.0f);
@@ -191,14 +196,7 @@ void PluginBase::RelfxEchoRun(const float* left, const float* right, const float
     for (int i = 0; i < kFrame; ++i)
     {
         onGain = std::clamp(onGain + onSlope, 0.0f, 1.0f);
-        lengthGain = std::min(lengthGain + lengthSlope, 1.0f);
-        if (lengthGain < 0.0f)
-        {
-            lengthGain = 0.0f;
-            e.captureGate = gate;
-            e.echoDelayMs = static_cast<float>(lengthMs);
-        }
-        e.echoCapture = std::clamp(e.echoCapture + captureSlope, 0.0f, 1.0f);
+        lengthGain = StepCaptureRamps(e, lengthGain, lengthSlope, captureSlope, gate, lengthMs);
         e.gatedL[i] = left[i] * e.echoCapture * e.captureGate * onGain * lengthGain;
         e.gatedR[i] = right[i] * e.echoCapture * e.captureGate * onGain * lengthGain;
 
