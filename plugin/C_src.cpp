@@ -115,7 +115,7 @@ void C_src::Emit(float* out, int* produced)
         float acc[kBatch];
         int grouped = 0;
         const int groups = lanes / kLanes;
-        if (!scalarPath && groups > 0 && HasGroupTables(groups, phases))
+        if (!scalarPath && groups > 0)
         {
             AccumulateGroups(groups, histories, phases, acc);
             grouped = groups * kLanes;
@@ -173,12 +173,36 @@ void C_src::BuildLaneTables()
 #endif
 }
 
+void C_src::AccumulateGroups(int groups, const int* histories, const int* phases, float* acc) const
+{
+#if defined(__SSE2__)
+    if (HasGroupTables(groups, phases))
+    {
+        AccumulateVector(groups, histories, phases, acc);
+        return;
+    }
+#endif
+    // The same sums in scalar code, the four lanes of a group interleaved.
+    for (int g = 0; g < groups; ++g)
+    {
+        const int first = g * kLanes;
+        const float* h[kLanes];
+        const float* c[kLanes];
+        for (int lane = 0; lane < kLanes; ++lane)
+        {
+            h[lane] = history + histories[first + lane];
+            c[lane] = PhaseCoefficients(phases[first + lane]);
+            acc[first + lane] = 0.0f;
+        }
+        for (int k = 0; k < kTaps; ++k)
+            for (int lane = 0; lane < kLanes; ++lane)
+                acc[first + lane] += c[lane][k] * h[lane][k];
+    }
+}
+
+#if defined(__SSE2__)
 bool C_src::HasGroupTables(int groups, const int* phases) const
 {
-#if !defined(__SSE2__)
-    // The portable sums read the taps of each phase directly.
-    return groups > 0 && phases != nullptr;
-#endif
     if (lanePatterns.empty())
         return false;
     for (int g = 0; g < groups; ++g)
@@ -187,7 +211,6 @@ bool C_src::HasGroupTables(int groups, const int* phases) const
     return true;
 }
 
-#if defined(__SSE2__)
 namespace
 {
 /** Adds step m of one group: its coefficients times history sample m, masked per lane. The
@@ -246,7 +269,7 @@ void C_src::SumGroups(const float* const* h, const LanePattern* const* patterns,
         _mm_storeu_ps(acc + g * kLanes, sum[g]);
 }
 
-void C_src::AccumulateGroups(int groups, const int* histories, const int* phases, float* acc) const
+void C_src::AccumulateVector(int groups, const int* histories, const int* phases, float* acc) const
 {
     const float* h[kGroups];
     const LanePattern* patterns[kGroups];
@@ -267,23 +290,6 @@ void C_src::AccumulateGroups(int groups, const int* histories, const int* phases
         case 7: SumGroups<7>(h, patterns, table, acc); break;
         default: SumGroups<kGroups>(h, patterns, table, acc); break;
     }
-}
-#else
-void C_src::AccumulateGroups(int groups, const int* histories, const int* phases, float* acc) const
-{
-    // Portable form of the same sums: every lane of every group in scalar code, interleaved.
-    const float* h[kBatch];
-    const float* c[kBatch];
-    const int lanes = groups * kLanes;
-    for (int lane = 0; lane < lanes; ++lane)
-    {
-        h[lane] = history + histories[lane];
-        c[lane] = PhaseCoefficients(phases[lane]);
-        acc[lane] = 0.0f;
-    }
-    for (int k = 0; k < kTaps; ++k)
-        for (int lane = 0; lane < lanes; ++lane)
-            acc[lane] += c[lane][k] * h[lane][k];
 }
 #endif
 

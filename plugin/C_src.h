@@ -71,6 +71,7 @@ private:
     static float Accumulate(const float* taps, const float* coefficients);
     void AccumulateGroups(int groups, const int* histories, const int* phases, float* acc) const;
     bool HasGroupTables(int groups, const int* phases) const;
+    void AccumulateVector(int groups, const int* histories, const int* phases, float* acc) const;
     template <int G>
     static void SumGroups(const float* const* h, const LanePattern* const* patterns, const float* table, float* acc);
     void BuildLaneTables();
