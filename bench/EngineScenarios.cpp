@@ -112,6 +112,7 @@ void ReverbAfterSilence(test::EngineHarness& engine)
         engine.RunFrame(in, in, out, out);
     }
 }
+
 void Silence(test::EngineHarness&, long, float* inL, float* inR)
 {
     std::fill(inL, inL + kFrame, 0.0f);
@@ -160,6 +161,40 @@ template <int Type> void RhythmEffect(test::EngineHarness& engine, long frame, f
     engine.words[CMD_TRANS_GATE_LEVEL] = sixteenth && frame % 2 == 0 ? 0 : 100;
     engine.words[CMD_ROLL_COMMAND] = Type != 1 ? 85 : sixteenth ? (frame < 20 ? 69 : 68) : 0;
     DrumsEverySixteenth(engine, frame, inL, inR);
+}
+
+/** The beat echo and the Add FX ringing on a loud input for the first 1500 frames (1 s), then
+    silence with every section off: from then on a frame should cost what an idle one does. */
+void SilenceAfterTail(test::EngineHarness& engine, long frame, float* inL, float* inR)
+{
+    constexpr long kLoudFrames = 1500;
+    const bool loud = frame < kLoudFrames;
+    engine.words[CMD_SCENE_FX] = loud ? 12 : 0;
+    engine.words[CMD_SCN_KNOB_PUSH] = 255;
+    engine.words[CMD_SCN_KNOB_ROT] = 255;
+    engine.words[CMD_ADD_FX_ON] = loud ? 1 : 0;
+    if (loud)
+        Sine(frame, 0.9f, inL, inR);
+    else
+        Silence(engine, frame, inL, inR);
+}
+
+void AddFxOn(test::EngineHarness& engine, long frame, float* inL, float* inR)
+{
+    engine.words[CMD_ADD_FX_ON] = 1;
+    Sine(frame, 0.5f, inL, inR);
+}
+
+/** The heaviest realistic mix: the beat echo ringing with the Add FX and full push, the drums and
+    the rhythm add delay at their heaviest, and the longest release echo held (set by EchoLongest). */
+void HeaviestMix(test::EngineHarness& engine, long frame, float* inL, float* inR)
+{
+    RhythmEffect<3>(engine, frame, inL, inR);
+    engine.words[CMD_SCENE_FX] = 12;
+    engine.words[CMD_SCN_KNOB_PUSH] = 255;
+    engine.words[CMD_SCN_KNOB_ROT] = 255;
+    engine.words[CMD_ADD_FX_ON] = 1;
+    Sine(frame, 0.5f, inL, inR);
 }
 } // namespace
 
@@ -219,6 +254,10 @@ const std::vector<EngineScenario>& EngineScenarios()
         {"rhythm_add_zone4_push255_drums_999bpm", NoPreparation, RhythmEffect<3>},
         {"rhythm_rev_delay_zone4_push255_drums_999bpm", NoPreparation, RhythmEffect<4>},
         {"rhythm_offset_zone4_push255_drums_999bpm", NoPreparation, RhythmEffect<5>},
+        {"add_fx_on", NoPreparation, AddFxOn},
+        {"idle_silence", NoPreparation, Silence},
+        {"silence_after_echo_tail", NoPreparation, SilenceAfterTail},
+        {"heaviest_mix", EchoLongest, HeaviestMix},
     };
     return scenarios;
 }

@@ -106,6 +106,10 @@ public:
     void SmothRelfxRevCpy(const float* left, const float* right);
     /** The effects: each reads the frame's signal and writes releaseOutL/R (dry while silent). */
     void RelfxEcho(const float* left, const float* right);
+    void RelfxEchoSettled(const float* left, const float* right, float lengthSlope, float captureSlope, float gate,
+                          int lengthMs);
+    void RelfxEchoRun(const float* left, const float* right, const float* readPos, float delayedOn, float onSlope,
+                      float lengthSlope, float captureSlope, float gate, int lengthMs);
     void RelfxTurntable(const float* left, const float* right);
     void RelfxBackspin(const float* left, const float* right);
     /** The brake's and the backspin's speed-dependent two-stage low-pass, in place on one frame;
@@ -343,6 +347,10 @@ public:
     /** Per-sample steps of the standard 5-frame ramp (160 samples from 0 to 1). */
     float rampStepUp;
     float rampStepDown;
+
+    /** 1: every pass runs in full, even where its result is known (a gain of exactly 1, a silent
+        slot); the reference that the frame with those passes skipped must equal. For tests. */
+    std::int16_t runSettledWork;
 
     /** Crossfade of a section-order change. Order 0 runs Rhythm FX first, 1 Scene FX first. */
     struct FlowFade
@@ -738,6 +746,9 @@ public:
         Phase 0 idle, 1 faded out and switched, 2 fading in. */
     std::int16_t rhythmFxType;
     float rhythmFxGain;
+    /** 1 where a drum bus is known to hold only zeros: no voice has written it since its gain
+        pass found it silent, so neither its clearing nor its gain pass has anything to do. */
+    std::int16_t rhythmBusSilent[kRhythmBusCount];
     float rhythmFxGainStep;
     float rhythmFxGainTarget;
     std::int16_t rhythmFxCountdown;
