@@ -80,11 +80,13 @@ template <int Number> void SceneFxFull(test::EngineHarness& engine, long frame, 
     Sine(frame, 0.5f, inL, inR);
 }
 
-/** Beat echo type 2 at the one-beat tap with the push at 255 and the Add FX on: pitch channels 2, 5
-    and 3 all shifting. With sweep the knob crosses the bands every 510 frames. */
-template <bool Sweep> void BeatEchoPushed(test::EngineHarness& engine, long frame, float* inL, float* inR)
+/** An echo-type Scene FX with the push at 255 and the Add FX on, the knob at 255 or sweeping up
+    and down every 510 frames. Beat echo type 2: pitch channels 2, 5 and 3 all shifting, the sweep
+    crossing the bands. Spiral and tape echo: channels 4 and 3 shifting, the sweep keeping the
+    delay gliding. */
+template <int Number, bool Sweep> void PushedWithAddFx(test::EngineHarness& engine, long frame, float* inL, float* inR)
 {
-    engine.words[CMD_SCENE_FX] = 12;
+    engine.words[CMD_SCENE_FX] = Number;
     engine.words[CMD_SCN_KNOB_PUSH] = 255;
     engine.words[CMD_ADD_FX_ON] = 1;
     const long phase = frame % 510;
@@ -110,6 +112,7 @@ void ReverbAfterSilence(test::EngineHarness& engine)
         engine.RunFrame(in, in, out, out);
     }
 }
+
 void Silence(test::EngineHarness&, long, float* inL, float* inR)
 {
     std::fill(inL, inL + kFrame, 0.0f);
@@ -159,6 +162,40 @@ template <int Type> void RhythmEffect(test::EngineHarness& engine, long frame, f
     engine.words[CMD_ROLL_COMMAND] = Type != 1 ? 85 : sixteenth ? (frame < 20 ? 69 : 68) : 0;
     DrumsEverySixteenth(engine, frame, inL, inR);
 }
+
+/** The beat echo and the Add FX ringing on a loud input for the first 1500 frames (1 s), then
+    silence with every section off: from then on a frame should cost what an idle one does. */
+void SilenceAfterTail(test::EngineHarness& engine, long frame, float* inL, float* inR)
+{
+    constexpr long kLoudFrames = 1500;
+    const bool loud = frame < kLoudFrames;
+    engine.words[CMD_SCENE_FX] = loud ? 12 : 0;
+    engine.words[CMD_SCN_KNOB_PUSH] = 255;
+    engine.words[CMD_SCN_KNOB_ROT] = 255;
+    engine.words[CMD_ADD_FX_ON] = loud ? 1 : 0;
+    if (loud)
+        Sine(frame, 0.9f, inL, inR);
+    else
+        Silence(engine, frame, inL, inR);
+}
+
+void AddFxOn(test::EngineHarness& engine, long frame, float* inL, float* inR)
+{
+    engine.words[CMD_ADD_FX_ON] = 1;
+    Sine(frame, 0.5f, inL, inR);
+}
+
+/** The heaviest realistic mix: the beat echo ringing with the Add FX and full push, the drums and
+    the rhythm add delay at their heaviest, and the longest release echo held (set by EchoLongest). */
+void HeaviestMix(test::EngineHarness& engine, long frame, float* inL, float* inR)
+{
+    RhythmEffect<3>(engine, frame, inL, inR);
+    engine.words[CMD_SCENE_FX] = 12;
+    engine.words[CMD_SCN_KNOB_PUSH] = 255;
+    engine.words[CMD_SCN_KNOB_ROT] = 255;
+    engine.words[CMD_ADD_FX_ON] = 1;
+    Sine(frame, 0.5f, inL, inR);
+}
 } // namespace
 
 const std::vector<EngineScenario>& EngineScenarios()
@@ -192,8 +229,6 @@ const std::vector<EngineScenario>& EngineScenarios()
         {"scene_ride_loop_knob_sweep", NoPreparation, SceneFx<23, true>},
         {"scene_crash_loop_knob255", NoPreparation, SceneFxFull<33>},
         {"scene_crash_loop_knob_sweep", NoPreparation, SceneFx<33, true>},
-        {"scene_echo2_push255_addfx_on", NoPreparation, BeatEchoPushed<false>},
-        {"scene_echo2_push255_addfx_on_knob_sweep", NoPreparation, BeatEchoPushed<true>},
         {"scene_reverb_up_knob255", NoPreparation, SceneFxFull<5>},
         {"scene_reverb_up_knob_sweep", NoPreparation, SceneFx<5, true>},
         {"scene_reverb_down_knob255", NoPreparation, SceneFxFull<10>},
@@ -203,6 +238,14 @@ const std::vector<EngineScenario>& EngineScenarios()
         {"scene_space_down_knob255", NoPreparation, SceneFxFull<20>},
         {"scene_space_down_knob_sweep", NoPreparation, SceneFx<20, true>},
         {"scene_reverb_tail_after_60s_silence", ReverbAfterSilence, Silence},
+        {"scene_echo2_push255_addfx_on", NoPreparation, PushedWithAddFx<12, false>},
+        {"scene_echo2_push255_addfx_on_knob_sweep", NoPreparation, PushedWithAddFx<12, true>},
+        {"scene_spiral_up_push255_addfx_on", NoPreparation, PushedWithAddFx<4, false>},
+        {"scene_spiral_up_push255_addfx_on_knob_sweep", NoPreparation, PushedWithAddFx<4, true>},
+        {"scene_spiral_down_push255_addfx_on_knob_sweep", NoPreparation, PushedWithAddFx<9, true>},
+        {"scene_tape_push255_addfx_on", NoPreparation, PushedWithAddFx<14, false>},
+        {"scene_tape_push255_addfx_on_knob_sweep", NoPreparation, PushedWithAddFx<14, true>},
+        {"scene_tape_stepped_push255_addfx_on_knob_sweep", NoPreparation, PushedWithAddFx<19, true>},
         {"release_echo_40bpm_length8_held", EchoLongest, Idle},
         {"release_vinyl_brake_held", BrakeHeld, Idle},
         {"release_backspin_filling", BackspinHeld, BackspinFilling},
@@ -211,6 +254,10 @@ const std::vector<EngineScenario>& EngineScenarios()
         {"rhythm_add_zone4_push255_drums_999bpm", NoPreparation, RhythmEffect<3>},
         {"rhythm_rev_delay_zone4_push255_drums_999bpm", NoPreparation, RhythmEffect<4>},
         {"rhythm_offset_zone4_push255_drums_999bpm", NoPreparation, RhythmEffect<5>},
+        {"add_fx_on", NoPreparation, AddFxOn},
+        {"idle_silence", NoPreparation, Silence},
+        {"silence_after_echo_tail", NoPreparation, SilenceAfterTail},
+        {"heaviest_mix", EchoLongest, HeaviestMix},
     };
     return scenarios;
 }

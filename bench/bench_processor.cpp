@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -66,7 +67,35 @@ void ProcessBlockReverb(benchmark::State& state)
     const double audioSeconds = static_cast<double>(state.iterations()) * kBlock / 48000.0;
     state.counters["realtime_factor"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
 }
+/** The four converters of one 44.1 kHz block (two in, two out), in vector lanes or scalar. */
+void Converters(benchmark::State& state)
+{
+    const bool scalar = state.range(0) != 0;
+    C_src in[2], out[2];
+    std::vector<float> host(kBlock), engine(kBlock * 2), back(kBlock * 2);
+    for (int i = 0; i < kBlock; ++i)
+        host[static_cast<size_t>(i)] = 0.5f * std::sin(0.05f * static_cast<float>(i));
+    for (int c = 0; c < 2; ++c)
+    {
+        in[c].Init(44100, 48000, 0.9f);
+        out[c].Init(48000, 44100, 0.9f);
+        in[c].UseScalarPath(scalar);
+        out[c].UseScalarPath(scalar);
+    }
+    for (auto _ : state)
+        for (int c = 0; c < 2; ++c)
+        {
+            int produced = 0, returned = 0;
+            in[c].Convert(kBlock, host.data(), engine.data(), &produced);
+            out[c].Convert(produced, engine.data(), back.data(), &returned);
+            benchmark::DoNotOptimize(back.data());
+        }
+    state.counters["realtime_factor"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kBlock / 44100.0, benchmark::Counter::kIsRate);
+}
 } // namespace
+
+BENCHMARK(Converters)->Arg(0)->Arg(1)->ArgName("scalar")->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(ProcessBlockReverb)
     ->ArgNames({"button", "type", "sweep"})

@@ -44,22 +44,50 @@ public:
     /** The most samples one Convert call of n input samples can produce. */
     int MaxOutputFor(int n) const;
 
+    /** Computes every output on its own, one tap after the other: the reference the grouped
+        sums must equal bit for bit. For tests and benchmarks. */
+    void UseScalarPath(bool scalar) { scalarPath = scalar; }
+
 private:
-    static constexpr int kLanes = 4;
+    static constexpr int kLanes = 4;  // outputs of one group
+    static constexpr int kGroups = 8; // groups computed together, so their sums overlap
+    static constexpr int kBatch = kLanes * kGroups;
+    static constexpr int kMaxLaneSpread = 8;
+    static constexpr int kLaneSteps = kTaps + kMaxLaneSpread;
+    static constexpr int kMaxLanePhases = 2000; // group tables up to 200 kHz output
+
+    /** Four consecutive outputs from one phase on read one run of the history, lane l starting
+        spread[l] samples after lane 0. Step m of the run weighs history sample m by
+        laneCoefficients[offset + kLanes * m + l]: tap m - spread[l] of lane l's phase, or 0
+        outside its taps (where the history sample is masked out as well, so a NaN or Inf
+        beside the taps cannot reach the sum). offset is -1 where the lanes spread too far. */
+    struct LanePattern
+    {
+        int offset;
+        int spread[kLanes];
+    };
 
     void Emit(float* out, int* produced);
     static float Accumulate(const float* taps, const float* coefficients);
-    void AccumulateLanes(const int* histories, const int* phases, float* acc) const;
+    void AccumulateGroups(int groups, const int* histories, const int* phases, float* acc) const;
+    bool HasGroupTables(int groups, const int* phases) const;
+    void AccumulateVector(int groups, const int* histories, const int* phases, float* acc) const;
+    template <int G>
+    static void SumGroups(const float* const* h, const LanePattern* const* patterns, const float* table, float* acc);
+    void BuildLaneTables();
     const float* PhaseCoefficients(int p) const { return coefficients.data() + p * kTaps; }
 
     int inRate = 0;
     int outRate = 0;
-    std::vector<int> firstTap;       // per phase, cycle-relative index of the input under tap 0
-    std::vector<float> coefficients; // kTaps per phase
+    std::vector<int> firstTap;             // per phase, cycle-relative index of the input under tap 0
+    std::vector<float> coefficients;       // kTaps per phase
+    std::vector<LanePattern> lanePatterns; // per phase; empty where groups are not used
+    std::vector<float> laneCoefficients;   // kLaneSteps * kLanes per usable pattern
     float history[kHistorySize] = {};
     int numPhases = 0;
     int inStep = 0;
     int phase = 0;
     int base = 0;
     int fill = kHistoryKept;
+    bool scalarPath = false;
 };

@@ -423,6 +423,8 @@ void PluginProcessor::WriteFrameCommands(unsigned short* block)
 {
     CreateRhythmFxCommand();
     CommandWrite(block);
+    if (commandOverlay != nullptr)
+        commandOverlay->WriteFrameCommands(block);
 }
 
 void PluginProcessor::CreateRhythmFxCommand()

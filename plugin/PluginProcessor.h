@@ -84,6 +84,9 @@ public:
     double GetHostBpm() const { return hostBpm.load(); }
     ParamManager& GetParamManager() { return paramManager; }
     const PluginDSP& GetDsp() const { return *dsp; }
+    /** For benchmarks: after the parameter model has written a frame's command block, overlay
+        rewrites it (nullptr: none). Set it while no block is being processed. */
+    void SetCommandOverlay(FrameCommandSource* overlay) { commandOverlay = overlay; }
     /** The beat clock; the parameter model sets its nudge. */
     BeatManager& GetBeatManager() { return *beatManager; }
 
@@ -156,6 +159,7 @@ private:
 
     std::unique_ptr<C_src> srcInL, srcOutL, srcInR, srcOutR;
     std::unique_ptr<PluginDSP> dsp;
+    FrameCommandSource* commandOverlay = nullptr;
     std::unique_ptr<BeatManager> beatManager;
     std::unique_ptr<RhythmManager> rhythmManager;
     std::unique_ptr<RhythmDriver> rhythmDriver;

@@ -54,12 +54,14 @@ void PluginBase::MasterLimiter()
             StartLimiterAttack(goal);
     }
 
-    for (int i = 0; i < kFrameSize; ++i)
-    {
-        s.gain += s.step;
-        outL[i] *= s.gain;
-        outR[i] *= s.gain;
-    }
+    // At unity with no ramp the gain pass would multiply by exactly 1.
+    if (s.gain != 1.0f || s.step != 0.0f || runSettledWork != 0)
+        for (int i = 0; i < kFrameSize; ++i)
+        {
+            s.gain += s.step;
+            outL[i] *= s.gain;
+            outR[i] *= s.gain;
+        }
 
     if (limiterCountdown > 0 && --limiterCountdown == 0)
     {

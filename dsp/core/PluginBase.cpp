@@ -47,6 +47,7 @@ void PluginBase::InitBuffer()
     InitScnfxEchoGVariable();
     InitScnfxModGVariable();
     InitScnfxReverbGVariable();
+    InitScnfxSpiralGVariable();
     InitRelfxGVariable();
 
     cmdBlock = sharedArea.cmdBlock;

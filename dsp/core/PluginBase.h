@@ -12,6 +12,7 @@
 #include "scene/PitchCymbalState.h"
 #include "scene/ReverbState.h"
 #include "scene/SceneShared.h"
+#include "scene/SpiralTapeState.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -63,6 +64,7 @@ public:
     void InitScnfxEchoGVariable();
     void InitScnfxReverbGVariable();
     void InitScnfxModGVariable();
+    void InitScnfxSpiralGVariable();
     void InitRelfxGVariable();
 
     // --- Shared DSP primitives (dsp/core/BlockCopy, Biquad, PitchShifter) -----------------------
@@ -104,6 +106,10 @@ public:
     void SmothRelfxRevCpy(const float* left, const float* right);
     /** The effects: each reads the frame's signal and writes releaseOutL/R (dry while silent). */
     void RelfxEcho(const float* left, const float* right);
+    void RelfxEchoSettled(const float* left, const float* right, float lengthSlope, float captureSlope, float gate,
+                          int lengthMs);
+    void RelfxEchoRun(const float* left, const float* right, const float* readPos, float delayedOn, float onSlope,
+                      float lengthSlope, float captureSlope, float gate, int lengthMs);
     void RelfxTurntable(const float* left, const float* right);
     void RelfxBackspin(const float* left, const float* right);
     /** The brake's and the backspin's speed-dependent two-stage low-pass, in place on one frame;
@@ -216,6 +222,20 @@ public:
     void SpaceFeedbackDelay(int line, int side, bool active, float* signal);
     vornax::CountedRamp BeatEchoFeedTap(int k, vornax::CountedRamp feedback, const float* inL, const float* inR,
                                         float level);
+    /** Spiral steps: the start, the glide and read positions, the wobble of the read, the quiet
+        detector and output mean. Tape echo steps: the start and the gliding line read. */
+    void StartScnfxSpiral();
+    void SpiralGlide(std::int32_t target, bool up);
+    void SpiralWobble();
+    void SpiralQuietAndMean();
+    void StartScnfxTapeEcho();
+    void TapeEchoRead(float e, float* readL, float* readR);
+    /** The pitch output stage of the spiral and the tape echo on channel 4: the start countdown
+        of frames with the channel's head readOffsetPairs after its ring start, and one frame on
+        sceneWetL/R, the push raising (up) or lowering the pitch. */
+    void StartShiftStage(std::int16_t frames, std::int32_t readOffsetPairs, std::int16_t keepUp);
+    float ShiftStageRate(bool up, float m0) const;
+    void ShiftStageFrame(bool up);
 
     /** Noise steps: the frame of either type, the start with the type's level factor, and the
         quarter-beat echo that adds itself to the frame's noise into the wet output. */
@@ -248,7 +268,7 @@ public:
     void SceneTargetDryFrame(float target);
 
     /** A pitch channel that owns an 8,192-float ring: StartPitchRingChannel puts its ring at ring,
-        the writer at the ring start and the head readOffsetPairs after it, and clears its phase,
+        the writer at the ring start and the head readOffsetPairs after it, and clears the ring, its phase,
         crossfade and filter. PitchRingFrame writes the frame into the ring, restores the head-switch
         values and the ring size, fetches and shifts into pitchOutL/R (pitchWord and the rate set by
         the caller). PitchFeedbackFrame does the same at the given word, reading faster than real
@@ -327,6 +347,10 @@ public:
     /** Per-sample steps of the standard 5-frame ramp (160 samples from 0 to 1). */
     float rampStepUp;
     float rampStepDown;
+
+    /** 1: every pass runs in full, even where its result is known (a gain of exactly 1, a silent
+        slot); the reference that the frame with those passes skipped must equal. For tests. */
+    std::int16_t runSettledWork;
 
     /** Crossfade of a section-order change. Order 0 runs Rhythm FX first, 1 Scene FX first. */
     struct FlowFade
@@ -633,6 +657,11 @@ public:
         over the same memory). */
     vornax::ReverbState reverb;
     vornax::SpaceState space;
+    /** The spiral and the tape echo (each owning sceneDelayMemory while it runs) and the start
+        countdown and crossfade of their pitch output stage. */
+    vornax::SpiralState spiral;
+    vornax::TapeEchoState tape;
+    vornax::PitchStartXfade shiftStage;
 
     /** Beat-synced envelope generator of the knob push: channels of 1, 1/2 and 1/4 beat. */
     struct ModKnobLfo
@@ -717,6 +746,9 @@ public:
         Phase 0 idle, 1 faded out and switched, 2 fading in. */
     std::int16_t rhythmFxType;
     float rhythmFxGain;
+    /** 1 where a drum bus is known to hold only zeros: no voice has written it since its gain
+        pass found it silent, so neither its clearing nor its gain pass has anything to do. */
+    std::int16_t rhythmBusSilent[kRhythmBusCount];
     float rhythmFxGainStep;
     float rhythmFxGainTarget;
     std::int16_t rhythmFxCountdown;

@@ -67,6 +67,20 @@ void ReadRing(BlockCopyParams& copy, const Echo& e, const float* from, float* to
     for (std::uint32_t k = 0; k < kFloatsPerFrame; ++k)
         to[k] = relfx::Finite(to[k]);
 }
+/** One sample of the length-gain and capture ramps; returns the new length gain. A new length
+    takes effect once the old one has faded out. */
+float StepCaptureRamps(Echo& e, float lengthGain, float lengthSlope, float captureSlope, float gate, int lengthMs)
+{
+    lengthGain = std::min(lengthGain + lengthSlope, 1.0f);
+    if (lengthGain < 0.0f)
+    {
+        lengthGain = 0.0f;
+        e.captureGate = gate;
+        e.echoDelayMs = static_cast<float>(lengthMs);
+    }
+    e.echoCapture = std::clamp(e.echoCapture + captureSlope, 0.0f, 1.0f);
+    return lengthGain;
+}
 } // namespace
 
 void PluginBase::RelfxEcho(const float* left, const float* right)
@@ -129,6 +143,48 @@ void PluginBase::RelfxEcho(const float* left, const float* right)
     const float lengthSlope = lengthMs == static_cast<int>(e.echoDelayMs) ? rampStepUp : rampStepDown;
     const float captureSlope = e.sampleCount < e.captureLimit ? rampStepUp : rampStepDown;
 
+    if (releaseControlState == 0 && onSlope < 0.0f && e.onGain == 0.0f && v.wetGain == 0.0f && v.dryGain == 1.0f &&
+        runSettledWork == 0)
+        RelfxEchoSettled(left, right, lengthSlope, captureSlope, gate, lengthMs);
+    else
+        RelfxEchoRun(left, right, readPos, delayedOn, onSlope, lengthSlope, captureSlope, gate, lengthMs);
+
+    if (e.sampleCount <= kSampleCountLimit)
+        e.sampleCount += kFrame;
+    SetBlockCopy(blockCopyParams, e.line, e.writePos, kFloatsPerFrame);
+    BlockCopy(blockCopyParams);
+    e.writePos += kFloatsPerFrame;
+    if (e.writePos >= e.ringEnd)
+        e.writePos = e.ringStart;
+}
+
+void PluginBase::RelfxEchoSettled(const float* left, const float* right, float lengthSlope, float captureSlope,
+                                  float gate, int lengthMs)
+{
+    // Released and faded out: the on-gain stays 0, so the line (and the ring) gets only zeros and
+    // the output is the dry input; only the gain ramps move, sample by sample as in the full run.
+    Echo& e = relfxEcho;
+    Voice& v = releaseVoice;
+    float lengthGain = e.lengthGain;
+    for (int i = 0; i < kFrame; ++i)
+        lengthGain = StepCaptureRamps(e, lengthGain, lengthSlope, captureSlope, gate, lengthMs);
+    e.lengthGain = lengthGain;
+    std::fill(std::begin(e.gatedL), std::end(e.gatedL), 0.0f);
+    std::fill(std::begin(e.gatedR), std::end(e.gatedR), 0.0f);
+    std::fill(std::begin(e.line), std::end(e.line), 0.0f);
+    // The dry gain stays at 1, which stops the repeats.
+    e.echoFeedback = 0.0f;
+    e.feedbackTarget = 0.0f;
+    v.dryGain = 1.0f;
+    std::copy_n(left, kFrame, releaseOutL);
+    std::copy_n(right, kFrame, releaseOutR);
+}
+
+void PluginBase::RelfxEchoRun(const float* left, const float* right, const float* readPos, float delayedOn,
+                              float onSlope, float lengthSlope, float captureSlope, float gate, int lengthMs)
+{
+    Echo& e = relfxEcho;
+    Voice& v = releaseVoice;
     ReadRing(blockCopyParams, e, readPos, e.delayed);
 
     // Gated input and echo line; both follow the same on-gain and length-gain ramps. A new
@@ -140,14 +196,7 @@ void PluginBase::RelfxEcho(const float* left, const float* right)
     for (int i = 0; i < kFrame; ++i)
     {
         onGain = std::clamp(onGain + onSlope, 0.0f, 1.0f);
-        lengthGain = std::min(lengthGain + lengthSlope, 1.0f);
-        if (lengthGain < 0.0f)
-        {
-            lengthGain = 0.0f;
-            e.captureGate = gate;
-            e.echoDelayMs = static_cast<float>(lengthMs);
-        }
-        e.echoCapture = std::clamp(e.echoCapture + captureSlope, 0.0f, 1.0f);
+        lengthGain = StepCaptureRamps(e, lengthGain, lengthSlope, captureSlope, gate, lengthMs);
         e.gatedL[i] = left[i] * e.echoCapture * e.captureGate * onGain * lengthGain;
         e.gatedR[i] = right[i] * e.echoCapture * e.captureGate * onGain * lengthGain;
 
@@ -174,12 +223,4 @@ void PluginBase::RelfxEcho(const float* left, const float* right)
         releaseOutL[i] = e.line[2 * i] * v.wetGain + left[i] * v.dryGain;
         releaseOutR[i] = e.line[2 * i + 1] * v.wetGain + right[i] * v.dryGain;
     }
-
-    if (e.sampleCount <= kSampleCountLimit)
-        e.sampleCount += kFrame;
-    SetBlockCopy(blockCopyParams, e.line, e.writePos, kFloatsPerFrame);
-    BlockCopy(blockCopyParams);
-    e.writePos += kFloatsPerFrame;
-    if (e.writePos >= e.ringEnd)
-        e.writePos = e.ringStart;
 }

@@ -108,12 +108,22 @@ void PluginBase::RelfxSubproc()
     const bool fromEffect = releaseType != RELEASE_FX_NONE;
     const float* sourceL = fromEffect ? releaseOutL : workBufL;
     const float* sourceR = fromEffect ? releaseOutR : workBufR;
-    for (int i = 0; i < kFrameSize; ++i)
+    if (releaseGain == 1.0f && releaseGainStep == 0.0f && runSettledWork == 0)
     {
-        releaseGain = std::clamp(releaseGain + releaseGainStep, 0.0f, 1.0f);
-        workBufL[i] = sourceL[i] * releaseGain;
-        workBufR[i] = sourceR[i] * releaseGain;
+        // At unity the section passes its source on unchanged.
+        if (fromEffect)
+        {
+            std::copy_n(sourceL, kFrameSize, workBufL);
+            std::copy_n(sourceR, kFrameSize, workBufR);
+        }
     }
+    else
+        for (int i = 0; i < kFrameSize; ++i)
+        {
+            releaseGain = std::clamp(releaseGain + releaseGainStep, 0.0f, 1.0f);
+            workBufL[i] = sourceL[i] * releaseGain;
+            workBufR[i] = sourceR[i] * releaseGain;
+        }
 
     if (releaseGain > 1.0f + rampStepDown)
     {

@@ -46,7 +46,8 @@ void PluginBase::SignalFlowChange(short step, float* left, float* right)
                 f.gain += static_cast<float>(kFrameSize) * f.step;
             break;
         case 4:
-            if (f.fadeAudio == 0)
+            // With no change under way the copies' gain is exactly 1.
+            if (f.fadeAudio == 0 && (f.gain != 1.0f || f.step != 0.0f || runSettledWork != 0))
                 for (int i = 0; i < kFrameSize; ++i)
                 {
                     const float g = f.gain + static_cast<float>(i + 1) * f.step;

@@ -45,6 +45,27 @@ void CopyToBus(PluginBase::RhythmBus& bus, const float* left, const float* right
     std::copy(right, right + PluginBase::kFrameSize, bus.right);
 }
 
+/** True when every sample of the bus is zero (of either sign). */
+bool IsSilent(const PluginBase::RhythmBus& bus)
+{
+    bool silent = true;
+    for (int i = 0; i < PluginBase::kFrameSize; ++i)
+        silent &= (bus.left[i] == 0.0f) & (bus.right[i] == 0.0f);
+    return silent;
+}
+
+/** The slot's gain ramps over one frame, sample by sample as the gain pass runs them. */
+void AdvanceSlotGains(PluginBase::VoiceSlot& v)
+{
+    if (v.voiceVolStep == 0.0f && v.voiceFadeStep == 0.0f)
+        return;
+    for (int i = 0; i < PluginBase::kFrameSize; ++i)
+    {
+        v.voiceVolGain += v.voiceVolStep;
+        v.voiceFadeGain += v.voiceFadeStep;
+    }
+}
+
 /** Copies the frame's 32 interleaved pairs into a ring and advances its write position. */
 void RecordPairs(BlockCopyParams& params, const float* pairs, float* ring, std::int32_t ringPairs,
                  std::int32_t& writePos)
@@ -61,7 +82,8 @@ void PluginBase::RytmfxSubproc()
 {
     CaptureSectionInput();
     for (short bus = 0; bus < kRhythmBusCount; ++bus)
-        ClearFxcueSlot(bus);
+        if (rhythmBusSilent[bus] == 0 || runSettledWork != 0)
+            ClearFxcueSlot(bus);
 
     if (rhythmFxCountdown == 0 && flowFade.countdown == 0)
         RytmfxEffectTypeRequest();
@@ -74,7 +96,11 @@ void PluginBase::RytmfxSubproc()
     }
     for (int k = 0; k < kVoiceSlotCount; ++k)
         if (voiceSlots[k].voiceTrigger != 0 || voiceSlots[k].voiceSounding != 0)
+        {
             RytmfxPlayVoice(k);
+            // A voice writes its own slot's bus; whichever it wrote, none is known silent now.
+            std::fill(std::begin(rhythmBusSilent), std::end(rhythmBusSilent), std::int16_t{0});
+        }
 
     RytmfxSlotGains();
     RytmfxRecord();
@@ -247,18 +273,23 @@ void PluginBase::RytmfxSlotGains()
         }
 
         RhythmBus& bus = rhythmBus[k + 1];
-        for (int i = 0; i < kFrameSize; ++i)
-        {
-            v.voiceVolGain += v.voiceVolStep;
-            v.voiceFadeGain += v.voiceFadeStep;
-            const float g = v.voiceFadeGain * v.voiceVolGain;
-            bus.left[i] *= g;
-            bus.right[i] *= g;
-            sectionInput[2 * i] += bus.left[i];
-            sectionInput[2 * i + 1] += bus.right[i];
-            workBufL[i] += bus.left[i];
-            workBufR[i] += bus.right[i];
-        }
+        const bool silent = runSettledWork == 0 && (rhythmBusSilent[k + 1] != 0 || IsSilent(bus));
+        rhythmBusSilent[k + 1] = silent ? 1 : 0;
+        if (silent)
+            AdvanceSlotGains(v); // the slot would add only zeros
+        else
+            for (int i = 0; i < kFrameSize; ++i)
+            {
+                v.voiceVolGain += v.voiceVolStep;
+                v.voiceFadeGain += v.voiceFadeStep;
+                const float g = v.voiceFadeGain * v.voiceVolGain;
+                bus.left[i] *= g;
+                bus.right[i] *= g;
+                sectionInput[2 * i] += bus.left[i];
+                sectionInput[2 * i + 1] += bus.right[i];
+                workBufL[i] += bus.left[i];
+                workBufR[i] += bus.right[i];
+            }
         if (v.volCountdown != 0 && --v.volCountdown == 0)
         {
             v.voiceVolStep = 0.0f;

@@ -45,31 +45,6 @@ void AddHit(std::vector<float>& s, long at, double frequency)
             static_cast<float>(0.3 * std::exp(-i / 400.0) * std::sin(2.0 * kPi * frequency * i / kRate));
 }
 
-/** Correlation of out, lag samples later, with in over [begin, end). */
-double Correlation(const std::vector<float>& in, const std::vector<float>& out, long begin, long end, long lag)
-{
-    double c = 0.0;
-    for (long i = begin; i < end; ++i)
-        c += static_cast<double>(in[static_cast<size_t>(i)]) * out[static_cast<size_t>(i + lag)];
-    return c;
-}
-
-/** The lag in [from, to] at which out best matches in over [begin, end). */
-long BestLag(const std::vector<float>& in, const std::vector<float>& out, long begin, long end, long from, long to)
-{
-    long best = from;
-    double bestC = -1e30;
-    for (long lag = from; lag <= to; ++lag)
-    {
-        const double c = Correlation(in, out, begin, end, lag);
-        if (c > bestC)
-        {
-            bestC = c;
-            best = lag;
-        }
-    }
-    return best;
-}
 } // namespace
 
 TEST_F(EchoRender, ScnEchoRepeatsADrumLoopInTimeAndRingsOutAfterRelease)

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <vector>
 
 namespace
@@ -288,4 +292,63 @@ TEST(C_src, EveryPhaseSharesTheNormalisationOfPhaseZero)
     const auto out = Stream(src, std::vector<float>(44100, 1.0f), 441);
     for (size_t j = 960; j < out.size(); ++j)
         ASSERT_NEAR(out[j], phaseSum[j % kPhases] / phaseSum[0], 1.0e-6) << j;
+}
+
+namespace
+{
+/** Both outputs of one stream, as bit patterns, so NaNs compare too. */
+std::vector<uint32_t> Bits(const std::vector<float>& s)
+{
+    std::vector<uint32_t> bits(s.size());
+    std::memcpy(bits.data(), s.data(), s.size() * sizeof(float));
+    return bits;
+}
+
+std::vector<float> StreamRandomChunks(C_src& src, const std::vector<float>& in, std::mt19937& rng)
+{
+    std::vector<float> out;
+    std::vector<float> buffer(static_cast<size_t>(src.MaxOutputFor(1024)));
+    std::uniform_int_distribution<int> chunk(1, 1024);
+    for (size_t pos = 0; pos < in.size();)
+    {
+        const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(chunk(rng)), in.size() - pos));
+        int produced = 0;
+        src.Convert(n, in.data() + pos, buffer.data(), &produced);
+        out.insert(out.end(), buffer.begin(), buffer.begin() + produced);
+        pos += static_cast<size_t>(n);
+    }
+    return out;
+}
+} // namespace
+
+TEST(C_src, VectorLanesEqualTheScalarPathBitForBit)
+{
+    // Random rates (the host rates in use among them), random noise with a few non-finite
+    // samples, random cuts: the lanes must give exactly the scalar sums, NaNs where they are.
+    std::mt19937 rng(27);
+    std::vector<std::pair<int, int>> rates{{44100, 48000}, {48000, 44100},  {88200, 48000}, {48000, 96000},
+                                           {48000, 48000}, {192000, 48000}, {48000, 8000}};
+    std::uniform_int_distribution<int> grid(1, 2000);
+    for (int i = 0; i < 8; ++i)
+        rates.emplace_back(grid(rng) * 100, grid(rng) * 100);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    for (const auto& [inRate, outRate] : rates)
+    {
+        std::vector<float> in(30000);
+        for (auto& v : in)
+            v = noise(rng);
+        in[5000] = std::numeric_limits<float>::quiet_NaN();
+        in[9000] = std::numeric_limits<float>::infinity();
+        in[9001] = 1.0e-40f;
+        C_src lanes, scalar;
+        ASSERT_EQ(lanes.Init(inRate, outRate, 0.9f), 1);
+        ASSERT_EQ(scalar.Init(inRate, outRate, 0.9f), 1);
+        scalar.UseScalarPath(true);
+        const auto seed = rng();
+        std::mt19937 cutsA(seed), cutsB(seed);
+        const auto a = StreamRandomChunks(lanes, in, cutsA);
+        const auto b = StreamRandomChunks(scalar, in, cutsB);
+        ASSERT_FALSE(a.empty());
+        EXPECT_EQ(Bits(a), Bits(b)) << inRate << " -> " << outRate;
+    }
 }

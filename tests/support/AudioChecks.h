@@ -1,7 +1,7 @@
 #pragma once
 
 // Signal helpers shared by the audio-path tests: expected outputs computed from the framing
-// rules, and measurements of sines.
+// rules, measurements of sines, and the lag at which an output best matches its input.
 
 #include <cmath>
 #include <cstddef>
@@ -112,5 +112,32 @@ inline double DecayTime60(const std::vector<double>& energies, double blockSecon
     }
     const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
     return -60.0 / slope;
+}
+
+/** Correlation of out, lag samples later, with in over [begin, end). */
+inline double Correlation(const std::vector<float>& in, const std::vector<float>& out, long begin, long end, long lag)
+{
+    double c = 0.0;
+    for (long i = begin; i < end; ++i)
+        c += static_cast<double>(in[static_cast<size_t>(i)]) * out[static_cast<size_t>(i + lag)];
+    return c;
+}
+
+/** The lag in [from, to] at which out best matches in over [begin, end). */
+inline long BestLag(const std::vector<float>& in, const std::vector<float>& out, long begin, long end, long from,
+                    long to)
+{
+    long best = from;
+    double bestC = -1e30;
+    for (long lag = from; lag <= to; ++lag)
+    {
+        const double c = Correlation(in, out, begin, end, lag);
+        if (c > bestC)
+        {
+            bestC = c;
+            best = lag;
+        }
+    }
+    return best;
 }
 } // namespace vornax::test

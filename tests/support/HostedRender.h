@@ -33,4 +33,19 @@ inline std::vector<float> RenderMono(juce::AudioPluginInstance& plugin, const st
     vornax::host::Render(plugin, audio, options);
     return {audio.getReadPointer(0), audio.getReadPointer(0) + in.size()};
 }
+
+/** in through a fresh instance of the bundle at 48 kHz in blocks of 512, with host parameter
+    changes along the way; the left output, empty (with a failure) when the bundle does not load. */
+inline std::vector<float> RenderMono(const char* bundle, const std::vector<float>& in,
+                                     const std::vector<vornax::host::ParameterChange>& changes)
+{
+    constexpr double kRate = 48000.0;
+    constexpr int kBlock = 512;
+    auto plugin = LoadPrepared(bundle, kRate, kBlock);
+    if (plugin == nullptr)
+        return {};
+    vornax::host::RenderOptions options;
+    options.changes = changes;
+    return RenderMono(*plugin, in, options);
+}
 } // namespace vornax::test
