@@ -67,25 +67,6 @@ double LagResidual(const std::vector<float>& s, long lag, long begin, long end)
     return d / Energy(s, begin, end);
 }
 
-/** The lag in [from, to] at which the autocorrelation of s over [begin, end) peaks. */
-long PeakLag(const std::vector<float>& s, long begin, long end, long from, long to)
-{
-    long best = from;
-    double bestValue = -1e300;
-    for (long lag = from; lag <= to; ++lag)
-    {
-        double sum = 0.0;
-        for (long i = begin + lag; i < end; ++i)
-            sum += double(s[static_cast<size_t>(i)]) * s[static_cast<size_t>(i - lag)];
-        if (sum > bestValue)
-        {
-            bestValue = sum;
-            best = lag;
-        }
-    }
-    return best;
-}
-
 /** Frequency from the zero crossings of s[begin, end). */
 double CrossingFrequency(const std::vector<float>& s, long begin, long end)
 {
@@ -237,8 +218,10 @@ TEST_P(SceneTypesRender, ReverbTypeTwoEchoesAtItsTwoDelays)
         const auto right = Play(c.customIndex, 2, c.button, kSpaceKnob, in, 0, 1);
         ASSERT_EQ(left.size(), in.size()) << c.button;
         ASSERT_EQ(right.size(), in.size()) << c.button;
-        EXPECT_NEAR(PeakLag(left, impulse, length, kLeftEcho - 500, kLeftEcho + 500), kLeftEcho, 1) << c.button;
-        EXPECT_NEAR(PeakLag(right, impulse, length, kRightEcho - 500, kRightEcho + 500), kRightEcho, 1) << c.button;
+        // Each side's output best matches itself one feedback delay later.
+        const long end = length - kRightEcho - 500;
+        EXPECT_NEAR(BestLag(left, left, impulse, end, kLeftEcho - 500, kLeftEcho + 500), kLeftEcho, 1) << c.button;
+        EXPECT_NEAR(BestLag(right, right, impulse, end, kRightEcho - 500, kRightEcho + 500), kRightEcho, 1) << c.button;
     }
 }
 
