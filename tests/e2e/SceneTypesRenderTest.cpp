@@ -1,4 +1,4 @@
-// The second and further types of the mod, noise, pitch and reverb buttons through the built VST3
+// The second and further types of the mod, noise, spiral, pitch and reverb buttons through the built VST3
 // and LV2: a type is a setting a host cannot automate, so each is loaded from the instance's own
 // saved state with the type changed, as a host loads an edited project; the host then plays the
 // button and the knob by automation.
@@ -23,8 +23,10 @@ constexpr long kSecond = 48000;
 // Internal parameter index of each button's type.
 constexpr int kScnModCustom = 18;
 constexpr int kScnNoiseCustom = 20;
+constexpr int kScnSpiralUpCustom = 21;
 constexpr int kScnReverbUpCustom = 22;
 constexpr int kScnZipCustom = 25;
+constexpr int kScnSpiralDownCustom = 26;
 constexpr int kScnReverbDownCustom = 27;
 
 /** The cymbal recordings loop over this many samples. */
@@ -248,6 +250,43 @@ TEST_P(SceneTypesRender, ReverbTypeTwoRingsOutAfterReleaseAtTheKnobsLoopGain)
             EXPECT_LT(ratio, g * g * 1.01) << c.button << " period " << p;
             EXPECT_GT(ratio, g * g * 0.9) << c.button << " period " << p;
         }
+    }
+}
+
+TEST_P(SceneTypesRender, SpiralTypeTwoIsTheTapeEchoRepeatingAtItsShareOfTheBeat)
+{
+    // At 120 BPM the tape delay is a quarter beat at knob 129 (number 14) and three quarters at
+    // knob 204 (number 19); with the push at 0 the pitch output stage delays the wet by 640
+    // samples. The repeat of an impulse: input gain 1, the 60 Hz high-pass twice, feedback 0.93,
+    // wet gain 0.5 and the stage's band-pass.
+    struct TapeCase
+    {
+        int customIndex;
+        const char* button;
+        int knob;
+        long delay;
+    };
+    constexpr long kBeat = 24000;
+    constexpr long kLatency = 32;
+    constexpr long kStageDelay = 640;
+    const double expected = 0.5 * 0.99446177 * 0.93 * 0.99446177 * 0.5 * 0.7878031;
+    for (const TapeCase c : {TapeCase{kScnSpiralUpCustom, "ScnSpiralUp", 129, kBeat / 4},
+                             TapeCase{kScnSpiralDownCustom, "ScnSpiralDown", 204, 3 * kBeat / 4}})
+    {
+        const long at = kSecond / 4;
+        const long release = at + c.delay + kSecond / 2;
+        std::vector<float> in(static_cast<size_t>(release + 4 * c.delay + kSecond), 0.0f);
+        in[static_cast<size_t>(at)] = 0.5f;
+        const auto out = Play(c.customIndex, 2, c.button, c.knob, in, release);
+        ASSERT_EQ(out.size(), in.size()) << c.button;
+        const long repeat = at + kLatency + kStageDelay + c.delay;
+        EXPECT_NEAR(out[static_cast<size_t>(repeat)], expected, 1e-3) << c.button;
+        for (long i = repeat - 200; i < repeat; ++i)
+            ASSERT_LT(std::fabs(out[static_cast<size_t>(i)]), 0.05 * expected) << c.button << " at " << i - repeat;
+        // Released, it rings on, dying away.
+        const double first = Energy(out, release, release + 2 * c.delay);
+        EXPECT_GT(first, 0.1 * expected * expected) << c.button;
+        EXPECT_LT(Energy(out, release + 2 * c.delay, release + 4 * c.delay), first) << c.button;
     }
 }
 
