@@ -12,14 +12,14 @@ void BlinkControlInterface::StopBlink() { SetState(BLINK_STATE_OFF); }
 
 void BlinkControlInterface::TriggerBlink(ButtonState_t phase)
 {
-    if (blinkState == BLINK_STATE_OFF)
+    if (!IsBlinkOn())
         return;
     SetState(phase != BUTTON_STATE_DARK ? BLINK_STATE_BRIGHT : BLINK_STATE_DARK);
 }
 
 void BlinkControlInterface::SetState(BlinkState_t state)
 {
-    blinkState = state;
+    blinkState.store(state, std::memory_order_relaxed);
     if (blinkComponent != nullptr)
         blinkComponent->repaint();
 }

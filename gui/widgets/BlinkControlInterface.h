@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+
 /** Steady lamp state of a blink button; also the phase that the editor's blink clock passes on. */
 enum ButtonState_t
 {
@@ -12,6 +14,8 @@ enum ButtonState_t
 /**
     Blink state shared by the blinking widgets. The editor's 250 ms blink clock advances the phase
     of every blinking widget with TriggerBlink; a widget that does not blink ignores it.
+    The state is written on the message thread only, but the parameter model reads it from the
+    thread that posts a change, so it is kept in a relaxed atomic word.
 */
 class BlinkControlInterface
 {
@@ -34,14 +38,14 @@ public:
     void StopBlink();
     void TriggerBlink(ButtonState_t phase);
 
-    bool IsBlinkOn() const { return blinkState != BLINK_STATE_OFF; }
-    bool IsBlinkDark() const { return blinkState == BLINK_STATE_DARK; }
-    bool IsBlinkBright() const { return blinkState == BLINK_STATE_BRIGHT; }
-    BlinkState_t GetBlinkState() const { return blinkState; }
+    bool IsBlinkOn() const { return GetBlinkState() != BLINK_STATE_OFF; }
+    bool IsBlinkDark() const { return GetBlinkState() == BLINK_STATE_DARK; }
+    bool IsBlinkBright() const { return GetBlinkState() == BLINK_STATE_BRIGHT; }
+    BlinkState_t GetBlinkState() const { return blinkState.load(std::memory_order_relaxed); }
 
 private:
     void SetState(BlinkState_t state);
 
     juce::Component* blinkComponent = nullptr;
-    BlinkState_t blinkState;
+    std::atomic<BlinkState_t> blinkState;
 };

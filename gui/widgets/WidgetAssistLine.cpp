@@ -1,6 +1,7 @@
 #include "gui/widgets/WidgetAssistLine.h"
 
 #include "ResCommon.h"
+#include "gui/SkinImage.h"
 
 namespace
 {
@@ -13,8 +14,6 @@ const float kDashPattern[] = {3.0f, 2.0f};
 const juce::Colour kRhythmOrange{0xfffe7b14};
 const juce::Colour kScenePink{0xffe9989b};
 
-juce::Image Skin(const char* data, int size) { return juce::ImageCache::getFromMemory(data, size); }
-
 void DrawLine(juce::Graphics& g, juce::Line<float> line, bool solid)
 {
     if (solid)
@@ -26,11 +25,11 @@ void DrawLine(juce::Graphics& g, juce::Line<float> line, bool solid)
 
 WidgetAssistLine::WidgetAssistLine(const juce::String& name)
     : juce::Component(name)
-    , backgroundImage(Skin(ResCommon::rtm_206, ResCommon::rtm_206Size))
-    , rhythmWhiteMarker(Skin(ResCommon::rtm_208, ResCommon::rtm_208Size))
-    , rhythmOrangeMarker(Skin(ResCommon::rtm_207, ResCommon::rtm_207Size))
-    , scenePinkMarker(Skin(ResCommon::scn_302, ResCommon::scn_302Size))
-    , sceneAquaMarker(Skin(ResCommon::scn_304, ResCommon::scn_304Size))
+    , backgroundImage(SkinImage(ResCommon::rtm_206, ResCommon::rtm_206Size))
+    , rhythmWhiteMarker(SkinImage(ResCommon::rtm_208, ResCommon::rtm_208Size))
+    , rhythmOrangeMarker(SkinImage(ResCommon::rtm_207, ResCommon::rtm_207Size))
+    , scenePinkMarker(SkinImage(ResCommon::scn_302, ResCommon::scn_302Size))
+    , sceneAquaMarker(SkinImage(ResCommon::scn_304, ResCommon::scn_304Size))
     , markerHalfSize(rhythmWhiteMarker.getWidth() * 0.5f)
 {
 }

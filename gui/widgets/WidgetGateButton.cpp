@@ -5,7 +5,6 @@
 
 namespace
 {
-constexpr float kDisabledOpacity = 0.3f;
 constexpr float kDisabledTextAlpha = 0.5f;
 
 const juce::Image& FirstGiven(const juce::Image& first, const juce::Image& second)

@@ -20,6 +20,9 @@ public:
         virtual void MouseUpDownGateButton(WidgetGateButton* button, bool isDown) = 0;
     };
 
+    /** The opacity of a disabled button's image. */
+    static constexpr float kDisabledOpacity = 0.3f;
+
     WidgetGateButton(const juce::String& name, bool withLabel);
     ~WidgetGateButton() override;
 

@@ -23,7 +23,10 @@ const juce::Image& WidgetToggleButton::GetCurrentImage(bool isOver, bool isDown)
 
 void WidgetToggleButton::paintButton(juce::Graphics& g, bool isOver, bool isDown)
 {
+    g.setOpacity(isEnabled() ? 1.0f : kDisabledOpacity);
     g.drawImageAt(GetCurrentImage(isOver, isDown), 0, 0);
 }
+
+void WidgetToggleButton::buttonStateChanged() { shownToggleState.store(getToggleState(), std::memory_order_relaxed); }
 
 bool WidgetToggleButton::hitTest(int x, int y) { return WidgetMouse::IsOpaqueAt(images.offNormal, x, y); }

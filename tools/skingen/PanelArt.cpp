@@ -2,6 +2,8 @@
 
 #include "SkinStyle.h"
 
+#include <vector>
+
 using namespace juce;
 using namespace skin;
 
@@ -46,6 +48,52 @@ void LampTrack(Graphics& g, Point<float> centre)
         g.setColour(Colour(0xff23262b));
         g.fillPath(RingSector(centre, kLampInner, kLampOuter, i * step + kLampGap, (i + 1) * step - kLampGap));
     }
+}
+
+struct Caption
+{
+    String text;
+    Rectangle<float> area;
+};
+
+// What each group of buttons on a custom page chooses. The pages lie below the 31-pixel tab bar,
+// so a widget at page y sits at y + 31 of the page picture.
+constexpr float kPageTop = 31.0f;
+constexpr float kCaptionHeight = 11.0f;
+
+Caption Above(const String& text, float x, float pageY, float width)
+{
+    return {text, {x, kPageTop + pageY - kCaptionHeight - 2.0f, width, kCaptionHeight}};
+}
+
+std::vector<Caption> PageCaptions(int page)
+{
+    std::vector<Caption> captions;
+    if (page == 1)
+    {
+        captions.push_back(Above("OVERDUB LENGTH", 34.0f, 52.0f, 90.0f));
+        const char* voices[] = {"KICK", "SNARE", "CLAP", "HI-HAT", "CYMBAL"};
+        // Left of each voice's level number, which sits at the top right of its type grid.
+        for (int v = 0; v < 5; ++v)
+            captions.push_back(Above(voices[v], 145.0f + 128.0f * v, 45.0f, 74.0f));
+    }
+    else if (page == 2)
+    {
+        const char* top[] = {"MOD", "ECHO", "NOISE", "SPIRAL UP", "REVERB UP"};
+        const char* bottom[] = {"HPF", "LPF", "PITCH", "SPIRAL DOWN", "REVERB DOWN"};
+        for (int c = 0; c < 5; ++c)
+        {
+            captions.push_back(Above(top[c], 53.0f + 143.0f * c, 24.0f, 121.0f));
+            captions.push_back(Above(bottom[c], 53.0f + 143.0f * c, 93.0f, 121.0f));
+        }
+    }
+    else
+    {
+        const char* effects[] = {"VINYL BRAKE", "RELEASE ECHO", "BACKSPIN"};
+        for (int r = 0; r < 3; ++r)
+            captions.push_back(Above(String(effects[r]) + "  LENGTH", 129.0f + 192.0f * r, 45.0f, 158.0f));
+    }
+    return captions;
 }
 
 void GhostDigits(Graphics& g, Point<float> origin)
@@ -172,4 +220,7 @@ void PaintCustomPage(Graphics& g, Image&, const SkinEntry& e, const SkinFonts& f
     const Rectangle<float> body(6.0f, 37.0f, e.width - 12.0f, e.height - 43.0f);
     // Flat, so that the cover of an empty cell blends in.
     DrawPlate(g, body, 6.0f, kPanel, kPanel);
+    const auto font = f.Condensed(9.0f);
+    for (const auto& caption : PageCaptions(e.GetInt("page", 1)))
+        DrawCaption(g, caption.text, caption.area, font, accent, Justification::centredLeft);
 }
