@@ -1,0 +1,31 @@
+// An audio thread posts lamps while the editor opens and closes: run under ThreadSanitizer.
+#include "MessagePump.h"
+#include "PluginProcessor.h"
+#include "gui/PluginEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using vornax::test::PumpFor;
+
+TEST(EditorThreads, LampsPostedWhileTheEditorOpensAndCloses)
+{
+    PluginProcessor processor;
+    std::atomic<bool> running{true};
+    std::thread audio(
+        [&]
+        {
+            while (running.load())
+                processor.GetParamManager().PostMessageToGui(CTRL_ROLL, 8, GUI_MSG_ILLUMINATION, "RTM_ILM");
+        });
+    for (int i = 0; i < 50; ++i)
+    {
+        auto editor = std::make_unique<PluginEditor>(&processor, &processor.GetParamManager());
+        PumpFor(2);
+        editor.reset();
+    }
+    running.store(false);
+    audio.join();
+}
