@@ -144,6 +144,8 @@ void PluginEditor::AddGlobalChildren()
     btnSignalFlow.GetSignalFlowBtn()->AddListener(this);
 
     windowSettings.setComponentID(kGroupGlobal);
+    // The bundle's file name says nothing on Linux: the wrapper tells which format hosts us.
+    windowSettings.SetVst3Wrapper(processor->wrapperType == juce::AudioProcessor::wrapperType_VST3);
     addChildComponent(windowSettings);
     windowSettings.GetBodyColourCb()->setComponentID(kGroupGlobal);
     windowSettings.GetBodyColourCb()->addListener(this);

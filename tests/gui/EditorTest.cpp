@@ -3,10 +3,12 @@
 #include "HostRecorder.h"
 #include "MessagePump.h"
 #include "PluginProcessor.h"
+#include "SavedState.h"
 #include "gui/PluginEditor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 using vornax::test::PumpFor;
@@ -316,12 +318,22 @@ TEST_F(Editor, GateButtonsBeginAndEndTheirGestures)
     {
         const char* button;
         int parameter;
-    } cases[] = {{"BtnRoll", HOST_PARAM_RYTM_ROLL},
+    } cases[] = {{"BtnAuto", HOST_PARAM_AUTO},
+                 {"BtnTap", HOST_PARAM_AUTO},
+                 {"BtnRoll", HOST_PARAM_RYTM_ROLL},
+                 {"BtnCymbal", HOST_PARAM_RYTM_CYMBAL},
+                 {"BtnOverdub", HOST_PARAM_OVERDUB},
+                 {"BtnExit", HOST_PARAM_OVERDUB},
                  {"BtnMod", HOST_PARAM_SCN_MOD},
+                 {"BtnReverbDown", HOST_PARAM_SCN_REVERB_DOWN},
+                 {"BtnAddFxBeat3", HOST_PARAM_ADD_FX_BEAT},
+                 {"BtnAddFxDown", HOST_PARAM_ADD_FX_BEAT},
+                 {"BtnVinylBrake", HOST_PARAM_RLS_FX_SELECT},
                  {"BtnAddFxBeat", HOST_PARAM_ADD_FX_ON},
                  {"BtnAddFxUp", HOST_PARAM_ADD_FX_BEAT},
                  {"BtnRlsFxToggle", HOST_PARAM_RLS_FX_SELECT},
                  {"BtnRlsFxOn", HOST_PARAM_RLS_ON}};
+    std::vector<vornax::test::HostEvent> all;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.button);
@@ -342,8 +354,118 @@ TEST_F(Editor, GateButtonsBeginAndEndTheirGestures)
             }
         EXPECT_TRUE(began);
         EXPECT_TRUE(ended);
-        EXPECT_TRUE(vornax::test::GesturesBalanced(events));
+        all.insert(all.end(), events.begin(), events.end());
     }
+    // Related gestures that the model ends by its own timers close later: the whole run balances.
+    PumpFor(400);
+    const auto rest = host.Take();
+    all.insert(all.end(), rest.begin(), rest.end());
+    EXPECT_TRUE(vornax::test::GesturesBalanced(all));
+}
+
+TEST_F(Editor, SignalFlowButtonSwapsTheSections)
+{
+    auto* flow = Child<WidgetSignalFlow>(*editor, "BtnSignalFlow");
+    auto* b = flow->GetSignalFlowBtn();
+    const int before = Model().GetHostParamInt(HOST_PARAM_SIGNAL_FLOW);
+    const auto centre = b->getLocalBounds().getCentre().toFloat();
+    b->mouseDown(guitest::Press(*b, centre));
+    PumpFor(20);
+    b->mouseUp(guitest::Press(*b, centre, {}));
+    PumpFor(60);
+    EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_SIGNAL_FLOW), 1 - before);
+    EXPECT_TRUE(vornax::test::GesturesBalanced(host.Take()));
+}
+
+TEST_F(Editor, KnobHoldBeginsBothGesturesAndReleaseEndsThem)
+{
+    struct Case
+    {
+        const char* knob;
+        int rotation, push;
+    } cases[] = {{"RtmKnob", HOST_PARAM_RYTM_KNOB_ROT, HOST_PARAM_RYTM_KNOB_PUSH},
+                 {"BtnScnKnob", HOST_PARAM_SCN_KNOB_ROT, HOST_PARAM_SCN_KNOB_PUSH}};
+    guitest::PointerRecorder pointer;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.knob);
+        auto* knob = Child<WidgetBigKnob>(*editor, c.knob);
+        const juce::Point<float> centre{80.0f, 80.0f};
+        knob->mouseDown(guitest::Press(*knob, centre));
+        knob->mouseDrag(guitest::Event(*knob, centre.translated(0.0f, -20.0f), centre));
+        PumpFor(30);
+        knob->mouseUp(guitest::Event(*knob, centre, centre, {}));
+        PumpFor(60);
+        const auto events = host.Take();
+        using vornax::test::HostEvent;
+        auto has = [&](HostEvent::Kind kind, int index)
+        {
+            return std::any_of(events.begin(), events.end(),
+                               [&](const HostEvent& e)
+                               {
+                                   return e.kind == kind && e.index == index;
+                               });
+        };
+        EXPECT_TRUE(has(HostEvent::kBegin, c.rotation));
+        EXPECT_TRUE(has(HostEvent::kBegin, c.push));
+        EXPECT_TRUE(has(HostEvent::kEnd, c.rotation));
+        EXPECT_TRUE(has(HostEvent::kEnd, c.push));
+        EXPECT_TRUE(vornax::test::GesturesBalanced(events));
+        EXPECT_GT(Model().GetHostParamInt(HostParamIndex_t(c.rotation)), 0); // the upward drag turned it
+    }
+}
+
+TEST_F(Editor, TempoDigitsStepWithinTheirLimits)
+{
+    Model().SetHostParamFloat(HOST_PARAM_AUTO, 0.0f);
+    auto* digits = Child<WidgetBlinkDigits>(*editor, "DispBpm7Seg");
+    editor->BlinkDigitsValueChanged(1, false);
+    PumpFor(30);
+    // 120.00 BPM one step up is 121.00.
+    EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_INTERNAL_BPM), 12100);
+    digits->mouseDown(guitest::Press(*digits, {30.0f, 14.0f}));
+    digits->mouseUp(guitest::Press(*digits, {30.0f, 14.0f}, {}));
+    PumpFor(400); // the no-hold timer ends the wheel's gesture
+    EXPECT_TRUE(vornax::test::GesturesBalanced(host.Take()));
+}
+
+TEST_F(Editor, CustomShiftTogglesTheCustomArea)
+{
+    auto* shift = Child<WidgetGateButton>(*editor, "BtnCustomShift");
+    const auto centre = shift->getLocalBounds().getCentre().toFloat();
+    shift->mouseDown(guitest::Press(*shift, centre));
+    shift->mouseUp(guitest::Press(*shift, centre, {}));
+    EXPECT_TRUE(Model().IsCustomMode());
+    EXPECT_EQ(editor->getHeight(), 526);
+    // A second toggle while the fade runs is ignored.
+    shift->mouseDown(guitest::Press(*shift, centre));
+    shift->mouseUp(guitest::Press(*shift, centre, {}));
+    EXPECT_TRUE(Model().IsCustomMode());
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            return !editor->IsCustomAreaAnimating();
+        },
+        1000));
+    shift->mouseDown(guitest::Press(*shift, centre));
+    shift->mouseUp(guitest::Press(*shift, centre, {}));
+    EXPECT_FALSE(Model().IsCustomMode());
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            return editor->getHeight() == 350;
+        },
+        1000));
+}
+
+TEST_F(Editor, NudgePressShowsThePercentage)
+{
+    auto* minus = Child<WidgetGateButton>(*editor, "BtnNudgeMinus");
+    const auto centre = minus->getLocalBounds().getCentre().toFloat();
+    minus->mouseDown(guitest::Press(*minus, centre));
+    EXPECT_EQ(Model().GetNudgeControlState(), NUDGE_CONTROL_MINUS);
+    minus->mouseUp(guitest::Press(*minus, centre, {}));
+    EXPECT_EQ(Model().GetNudgeControlState(), NUDGE_CONTROL_RELEASED);
 }
 
 TEST_F(Editor, VolumeStepStopsAtTheLimit)
@@ -369,4 +491,64 @@ TEST_F(Editor, SettingsButtonShowsAndHidesTheOverlay)
     EXPECT_TRUE(overlay->isVisible());
     editor->buttonClicked(settings);
     EXPECT_FALSE(overlay->isVisible());
+    // Outside the VST3 wrapper the overlay names no VST technology.
+    EXPECT_TRUE(Child<WidgetSettingsWindow>(*editor, "WindowSettings")->GetFrameworkNotice().isEmpty());
+}
+
+// Pictures of both sizes for review (written to VORNAX_REVIEW_DIR when it is set).
+TEST_F(Editor, ScreenshotsOfBothSizes)
+{
+    const auto dir = juce::SystemStats::getEnvironmentVariable("VORNAX_REVIEW_DIR", {});
+    auto shoot = [&](const char* file)
+    {
+        auto image = editor->createComponentSnapshot(editor->getLocalBounds());
+        if (dir.isNotEmpty())
+        {
+            const juce::File out = juce::File(dir).getChildFile(file);
+            out.getParentDirectory().createDirectory();
+            out.deleteFile();
+            juce::FileOutputStream stream(out);
+            EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(image, stream));
+        }
+        return image;
+    };
+    const auto panel = shoot("editor-800x350.png");
+    EXPECT_EQ(panel.getHeight(), 350);
+    // The rhythm knob's face is drawn over the plate: the picture is not the background alone.
+    auto* knob = Child(*editor, "RtmKnob");
+    const auto at = knob->getBounds().getCentre();
+    knob->setVisible(false);
+    const auto withoutKnob = editor->createComponentSnapshot(editor->getLocalBounds());
+    knob->setVisible(true);
+    EXPECT_NE(panel.getPixelAt(at.x, at.y).getARGB(), withoutKnob.getPixelAt(at.x, at.y).getARGB());
+
+    editor->SetCustomArea(true);
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            return !editor->IsCustomAreaAnimating();
+        },
+        1000));
+    const auto withArea = shoot("editor-800x526.png");
+    EXPECT_EQ(withArea.getHeight(), 526);
+    // The custom area is no longer the near-black ground once the tab has faded in.
+    const auto tabPixel = withArea.getPixelAt(400, 450);
+    EXPECT_NE(tabPixel.getARGB(), juce::Colour(0xff101010).getARGB());
+}
+
+TEST_F(Editor, ARestoreWithTheEditorOpenShowsTheRestoredCustomArea)
+{
+    const auto chunk = vornax::test::BuildChunk(vornax::test::Everything()); // custom area on, release page
+    processor.setStateInformation(chunk.bytes.data(), static_cast<int>(chunk.bytes.size()));
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            return editor->getHeight() == 526 && !editor->IsCustomAreaAnimating();
+        },
+        2000))
+        << editor->getHeight();
+    EXPECT_EQ(editor->GetCustomAreaTab()->getCurrentTabIndex(), 2);
+    // The widgets follow the restored values: Auto off, overdub on shows EXIT lit.
+    EXPECT_FALSE(Child<juce::Button>(*editor, "BtnAuto")->getToggleState());
+    EXPECT_TRUE(Child<juce::Button>(*editor, "BtnExit")->getToggleState());
 }
