@@ -552,3 +552,66 @@ TEST_F(Editor, ARestoreWithTheEditorOpenShowsTheRestoredCustomArea)
     EXPECT_FALSE(Child<juce::Button>(*editor, "BtnAuto")->getToggleState());
     EXPECT_TRUE(Child<juce::Button>(*editor, "BtnExit")->getToggleState());
 }
+
+TEST_F(Editor, PressesNameTheTypeTheyPlay)
+{
+    auto* popup = Child<juce::Label>(*editor, "CustomPopup");
+    auto press = [&](const char* name)
+    {
+        auto* b = Child<WidgetGateButton>(*editor, name);
+        const auto centre = b->getLocalBounds().getCentre().toFloat();
+        b->mouseDown(guitest::Press(*b, centre));
+        const auto shown = popup->getText();
+        b->mouseUp(guitest::Press(*b, centre, {}));
+        PumpFor(30);
+        return shown;
+    };
+    Model().SetInternalParamInt(INTERNAL_PARAM_RYTM_SNARE_CUSTOM, 4, false);
+    EXPECT_EQ(press("BtnSnare"), "TYPE4");
+    Model().SetInternalParamInt(INTERNAL_PARAM_SCN_LPF_CUSTOM, 2, false);
+    EXPECT_EQ(press("BtnLpf"), "TYPE2");
+
+    // The release toggle names the type it steps to: from 3 (backspin) to 1 (vinyl brake).
+    Model().SetInternalParamInt(INTERNAL_PARAM_RLS_FX1_CUSTOM, 5, false);
+    Model().SetHostParamFloat(HOST_PARAM_RLS_FX_SELECT, 1.0f);
+    ASSERT_EQ(Model().GetHostParamInt(HOST_PARAM_RLS_FX_SELECT), 3);
+    EXPECT_EQ(press("BtnRlsFxToggle"), WidgetCustomAreaTab::strReleaseCustom1[4]);
+    Model().SetInternalParamInt(INTERNAL_PARAM_RLS_FX2_CUSTOM, 2, false);
+    EXPECT_EQ(press("BtnRlsEcho"), WidgetCustomAreaTab::strReleaseCustom2[1]);
+}
+
+TEST_F(Editor, DeleteDoesNothingWithoutOverdub)
+{
+    ASSERT_EQ(Model().GetHostParamInt(HOST_PARAM_OVERDUB), 0);
+    auto* b = Child<WidgetGateButton>(*editor, "BtnDelete");
+    const auto centre = b->getLocalBounds().getCentre().toFloat();
+    b->mouseDown(guitest::Press(*b, centre));
+    b->mouseUp(guitest::Press(*b, centre, {}));
+    PumpFor(60);
+    EXPECT_TRUE(host.Take().empty());
+    EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_OVERDUB), 0);
+}
+
+TEST_F(Editor, LabelsAndMetersWriteTheirInternalValues)
+{
+    auto* volume = Child<WidgetVolumeSlider>(*editor, "SldNoiseVol");
+    volume->GetVolumeLabel()->setText("7", juce::sendNotificationSync);
+    EXPECT_EQ(Model().GetInternalParamInt(INTERNAL_PARAM_SCN_NOISE_VOL), 7);
+    auto* common = Child<WidgetVolumeSlider>(*editor, "SldCommOscVol");
+    common->GetVolumeLabel()->setText("-4", juce::sendNotificationSync);
+    EXPECT_EQ(Model().GetInternalParamInt(INTERNAL_PARAM_RYTM_COMM_INST_VOL), -4);
+
+    auto* meter = Child<WidgetPeakMeter>(*editor, "DispOutputPeakMeter");
+    editor->PeakMeterAutoDropped(meter, 5);
+    EXPECT_EQ(Model().GetInternalParamInt(INTERNAL_PARAM_OUTPUT_PEAK_METER), 5);
+}
+
+TEST_F(Editor, ModelPageChangeReskinsOnlyOnce)
+{
+    Model().SetCustomModeOn(true);
+    editor->TabPageChanged(1);
+    EXPECT_EQ(Model().GetCustomFxSelect(), FX_CUSTOM_SELECT_SCENE);
+    EXPECT_EQ(editor->GetCustomAreaTab()->getCurrentTabIndex(), 1);
+    editor->TabPageChanged(7); // no such page
+    EXPECT_EQ(Model().GetCustomFxSelect(), FX_CUSTOM_SELECT_SCENE);
+}
