@@ -1,5 +1,6 @@
 #include "EngineScenarios.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vornax::bench
@@ -69,16 +70,52 @@ template <int Number, bool Sweep> void SceneFx(test::EngineHarness& engine, long
     Sine(frame, 0.5f, inL, inR);
 }
 
-/** Beat echo type 2 at the one-beat tap with the push at 255 and the Add FX on: pitch channels 2, 5
-    and 3 all shifting. With sweep the knob crosses the bands every 510 frames. */
-template <bool Sweep> void BeatEchoPushed(test::EngineHarness& engine, long frame, float* inL, float* inR)
+/** A Scene FX held at knob 255 (the longest jet delay, the highest band, the octave up, the loudest
+    cymbal), the noise level at its top. */
+template <int Number> void SceneFxFull(test::EngineHarness& engine, long frame, float* inL, float* inR)
 {
-    engine.words[CMD_SCENE_FX] = 12;
+    engine.words[CMD_SCENE_FX] = Number;
+    engine.words[CMD_SCN_KNOB_ROT] = 255;
+    engine.words[CMD_SCN_NOISE_VOL] = 255;
+    Sine(frame, 0.5f, inL, inR);
+}
+
+/** An echo-type Scene FX with the push at 255 and the Add FX on, the knob at 255 or sweeping up
+    and down every 510 frames. Beat echo type 2: pitch channels 2, 5 and 3 all shifting, the sweep
+    crossing the bands. Spiral and tape echo: channels 4 and 3 shifting, the sweep keeping the
+    delay gliding. */
+template <int Number, bool Sweep> void PushedWithAddFx(test::EngineHarness& engine, long frame, float* inL, float* inR)
+{
+    engine.words[CMD_SCENE_FX] = Number;
     engine.words[CMD_SCN_KNOB_PUSH] = 255;
     engine.words[CMD_ADD_FX_ON] = 1;
     const long phase = frame % 510;
     engine.words[CMD_SCN_KNOB_ROT] = static_cast<unsigned short>(!Sweep ? 255 : phase < 255 ? phase : 510 - phase);
     Sine(frame, 0.5f, inL, inR);
+}
+
+/** The reverb down at 255 for 2 s of a full-scale sine, then switched off into its tail and 60 s
+    of silence: the frames measured are those of the silent tail. */
+void ReverbAfterSilence(test::EngineHarness& engine)
+{
+    constexpr long kLoudFrames = 3000;
+    constexpr long kSilentFrames = 90000;
+    float in[kFrame], out[kFrame];
+    for (long f = 0; f < kLoudFrames + kSilentFrames; ++f)
+    {
+        engine.words[CMD_SCENE_FX] = f < kLoudFrames ? 10 : 0;
+        engine.words[CMD_SCN_KNOB_ROT] = 255;
+        if (f < kLoudFrames)
+            Sine(f, 1.0f, in, in);
+        else
+            std::fill(in, in + kFrame, 0.0f);
+        engine.RunFrame(in, in, out, out);
+    }
+}
+void Silence(test::EngineHarness&, long, float* inL, float* inR)
+{
+    std::fill(inL, inL + kFrame, 0.0f);
+    std::fill(inR, inR + kFrame, 0.0f);
 }
 
 void HoldRelease(test::EngineHarness& engine, int type, int length, int beatMs)
@@ -141,8 +178,39 @@ const std::vector<EngineScenario>& EngineScenarios()
         {"scene_crush_knob_sweep", NoPreparation, SceneFx<16, true>},
         {"scene_crush_lpf_knob_static", NoPreparation, SceneFx<17, false>},
         {"scene_crush_lpf_knob_sweep", NoPreparation, SceneFx<17, true>},
-        {"scene_echo2_push255_addfx_on", NoPreparation, BeatEchoPushed<false>},
-        {"scene_echo2_push255_addfx_on_knob_sweep", NoPreparation, BeatEchoPushed<true>},
+        {"scene_jet_knob255", NoPreparation, SceneFxFull<1>},
+        {"scene_jet_knob_sweep", NoPreparation, SceneFx<1, true>},
+        {"scene_phaser_knob255", NoPreparation, SceneFxFull<11>},
+        {"scene_phaser_knob_sweep", NoPreparation, SceneFx<11, true>},
+        {"scene_noise_knob255", NoPreparation, SceneFxFull<3>},
+        {"scene_noise_knob_sweep", NoPreparation, SceneFx<3, true>},
+        {"scene_noise_dist_knob255", NoPreparation, SceneFxFull<13>},
+        {"scene_noise_dist_knob_sweep", NoPreparation, SceneFx<13, true>},
+        {"scene_pitch_down_knob255", NoPreparation, SceneFxFull<8>},
+        {"scene_pitch_down_knob_sweep", NoPreparation, SceneFx<8, true>},
+        {"scene_pitch_up_knob255", NoPreparation, SceneFxFull<18>},
+        {"scene_pitch_up_knob_sweep", NoPreparation, SceneFx<18, true>},
+        {"scene_ride_loop_knob255", NoPreparation, SceneFxFull<23>},
+        {"scene_ride_loop_knob_sweep", NoPreparation, SceneFx<23, true>},
+        {"scene_crash_loop_knob255", NoPreparation, SceneFxFull<33>},
+        {"scene_crash_loop_knob_sweep", NoPreparation, SceneFx<33, true>},
+        {"scene_reverb_up_knob255", NoPreparation, SceneFxFull<5>},
+        {"scene_reverb_up_knob_sweep", NoPreparation, SceneFx<5, true>},
+        {"scene_reverb_down_knob255", NoPreparation, SceneFxFull<10>},
+        {"scene_reverb_down_knob_sweep", NoPreparation, SceneFx<10, true>},
+        {"scene_space_up_knob255", NoPreparation, SceneFxFull<15>},
+        {"scene_space_up_knob_sweep", NoPreparation, SceneFx<15, true>},
+        {"scene_space_down_knob255", NoPreparation, SceneFxFull<20>},
+        {"scene_space_down_knob_sweep", NoPreparation, SceneFx<20, true>},
+        {"scene_reverb_tail_after_60s_silence", ReverbAfterSilence, Silence},
+        {"scene_echo2_push255_addfx_on", NoPreparation, PushedWithAddFx<12, false>},
+        {"scene_echo2_push255_addfx_on_knob_sweep", NoPreparation, PushedWithAddFx<12, true>},
+        {"scene_spiral_up_push255_addfx_on", NoPreparation, PushedWithAddFx<4, false>},
+        {"scene_spiral_up_push255_addfx_on_knob_sweep", NoPreparation, PushedWithAddFx<4, true>},
+        {"scene_spiral_down_push255_addfx_on_knob_sweep", NoPreparation, PushedWithAddFx<9, true>},
+        {"scene_tape_push255_addfx_on", NoPreparation, PushedWithAddFx<14, false>},
+        {"scene_tape_push255_addfx_on_knob_sweep", NoPreparation, PushedWithAddFx<14, true>},
+        {"scene_tape_stepped_push255_addfx_on_knob_sweep", NoPreparation, PushedWithAddFx<19, true>},
         {"release_echo_40bpm_length8_held", EchoLongest, Idle},
         {"release_vinyl_brake_held", BrakeHeld, Idle},
         {"release_backspin_filling", BackspinHeld, BackspinFilling},

@@ -31,8 +31,48 @@ void ProcessBlock(benchmark::State& state)
     const double audioSeconds = static_cast<double>(state.iterations()) * kBlock / rate;
     state.counters["realtime_factor"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
 }
+
+/** The same at 48 kHz with a reverb button held: args are the button's host parameter, its type
+    (1 reverb, 2 space) and whether the knob sweeps 0..255..0 (one step per block) or stays at 255. */
+void ProcessBlockReverb(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto button = static_cast<int>(state.range(0));
+    PluginProcessor processor;
+    processor.prepareToPlay(48000.0, kBlock);
+    processor.GetParamManager().SetInternalParamInt(button == HOST_PARAM_SCN_REVERB_UP
+                                                        ? INTERNAL_PARAM_SCN_REVERB_UP_CUSTOM
+                                                        : INTERNAL_PARAM_SCN_REVERB_DOWN_CUSTOM,
+                                                    static_cast<int>(state.range(1)), false);
+    processor.setParameter(HOST_PARAM_SCN_KNOB_ROT, 1.0f);
+    processor.setParameter(button, 1.0f);
+    juce::AudioBuffer<float> block(2, kBlock);
+    juce::MidiBuffer midi;
+    long n = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kBlock; ++i)
+            for (int c = 0; c < 2; ++c)
+                block.setSample(c, i, 0.5f * std::sin(0.05f * static_cast<float>(i)));
+        if (state.range(2) != 0)
+        {
+            const long phase = n++ % 510;
+            processor.setParameter(HOST_PARAM_SCN_KNOB_ROT,
+                                   static_cast<float>(phase < 255 ? phase : 510 - phase) / 255.0f);
+        }
+        processor.processBlock(block, midi);
+        benchmark::DoNotOptimize(block.getReadPointer(0));
+    }
+    const double audioSeconds = static_cast<double>(state.iterations()) * kBlock / 48000.0;
+    state.counters["realtime_factor"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
+}
 } // namespace
 
+BENCHMARK(ProcessBlockReverb)
+    ->ArgNames({"button", "type", "sweep"})
+    ->ArgsProduct({{HOST_PARAM_SCN_REVERB_UP, HOST_PARAM_SCN_REVERB_DOWN}, {1, 2}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 BENCHMARK(ProcessBlock)->Arg(48000)->Arg(44100)->ArgName("host_rate")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -307,7 +307,11 @@ void PluginEditor::OnSettingsOk()
     {
         paramManager->SetPlugAndPlayState(true);
         if (paramManager->IsHidConnect())
+        {
             btnLink.setEnabled(true);
+            if (paramManager->GetDeviceModelColour() == MODEL_COLOUR_NONE)
+                paramManager->ReqDeviceColour();
+        }
     }
     else
     {

@@ -86,9 +86,9 @@ public:
     int GetDisplayedValueOfComp(HostParamIndex_t index) const override;
     void SetCustomArea(bool show) override;
     void ShowCustomPage(int page) override;
-    bool IsCustomAreaAnimating() const;
-    void UpdateComponentImage(ModelColour_t colour, bool flag);
-    void StopOverdubDotTimer();
+    bool IsCustomAreaAnimating() const override;
+    void UpdateComponentImage(ModelColour_t colour, bool flag) override;
+    void StopOverdubDotTimer() override;
 
     void UpdateComponentImageBlack(bool customGroupOnly);
     ParamManager* GetParamManager() const override { return paramManager; }

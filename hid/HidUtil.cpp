@@ -18,6 +18,11 @@ constexpr int kColourAnswer = 2;
 constexpr int kLinkAnswer = 3;
 constexpr std::uint32_t kColourAnswerLength = kResponseHeaderLength + 1;
 constexpr std::uint32_t kLinkAnswerLength = kResponseHeaderLength + 32;
+constexpr const char* kAlertTitle = "VORNAX Plug-in";
+constexpr const char* kOpenRefusedText =
+    "The VORNAX unit is connected, but this user may not open it. Install the plug-in's udev rule "
+    "(70-vornax.rules, put in place by the installation) and apply it with "
+    "\"sudo udevadm control --reload && sudo udevadm trigger\"; the unit is then found by itself.";
 
 std::uint32_t MinResponseLength(int type)
 {
@@ -89,9 +94,13 @@ bool HidUtil::vornMatching(vornax::platform::HidDeviceRef device)
     if (deviceType < 0 || deviceType > 1 || HidManager::GetProductID(device) != HidDeviceType[deviceType])
         return false;
     auto& manager = *context.hidManager;
-    // A unit that cannot be opened (no permission) cannot be talked to: not held.
+    // A unit that cannot be opened (no permission) cannot be talked to: not held. The manager
+    // offers it again at each listing.
     if (!manager.OpenDevice(device))
+    {
+        ReportOpenRefused();
         return false;
+    }
     m_pDevice = device;
     std::memset(inputBuffer, 0, kReportSize);
     reportLength = 0;
@@ -100,6 +109,16 @@ bool HidUtil::vornMatching(vornax::platform::HidDeviceRef device)
                                         &HidUtil::Handle_IOHIDDeviceIOHIDReportCallback, this);
     manager.ScheduleDevice(device);
     return true;
+}
+
+void HidUtil::ReportOpenRefused()
+{
+    if (context.openRefusalReported)
+        return;
+    context.openRefusalReported = true;
+    std::fprintf(stderr, "%s\n", kOpenRefusedText);
+    if (context.alerts != nullptr)
+        context.alerts->ShowWarning(kAlertTitle, kOpenRefusedText);
 }
 
 void HidUtil::ReleaseDevice()

@@ -48,6 +48,8 @@ public:
 private:
     bool IsLive() const;
     void ReleaseDevice();
+    /** Says once per image that the unit is there but may not be opened, and what to install. */
+    void ReportOpenRefused();
 
     LinkContext& context;
     HidHandler* handler = nullptr;

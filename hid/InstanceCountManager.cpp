@@ -2,6 +2,7 @@
 
 #include "LinkAlerts.h"
 #include "LinkContext.h"
+#include "platform/counter/InstanceCounter.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -68,7 +69,9 @@ bool InstanceCountManager::Load(bool showAlerts)
                           Resolve(h, "DecrementInstance", pDecrementInstance) &&
                           Resolve(h, "GetInstanceCount", pGetInstanceCount) &&
                           Resolve(h, "SetFilePath", pSetFilePath) && Resolve(h, "GetFilePath", pGetFilePath);
-    if (!resolved)
+    if (resolved)
+        Resolve(h, "AcquireInstance", pAcquireInstance);
+    else
     {
         // Closed at once, so a later attempt opens it afresh instead of adding a reference.
         Close();
@@ -85,6 +88,7 @@ void InstanceCountManager::Close()
     pGetInstanceCount = nullptr;
     pSetFilePath = nullptr;
     pGetFilePath = nullptr;
+    pAcquireInstance = nullptr;
     if (context.counterLibrary != nullptr)
         ::dlclose(context.counterLibrary);
     context.counterLibrary = nullptr;
@@ -108,6 +112,25 @@ void InstanceCountManager::SetFilePath(const juce::String& path)
 {
     if (IsLoaded())
         pSetFilePath(path.toRawUTF8());
+}
+
+int InstanceCountManager::Acquire(const juce::String& path)
+{
+    if (!IsLoaded())
+        return kAcquireRefused;
+    if (pAcquireInstance != nullptr)
+        return pAcquireInstance(path.toRawUTF8());
+    if (GetCount() == 0)
+    {
+        SetFilePath(path);
+        Increment();
+        return kAcquireFirst;
+    }
+    const auto owner = GetFilePath();
+    if (!owner.has_value() || *owner != path)
+        return kAcquireRefused;
+    Increment();
+    return kAcquireShared;
 }
 
 std::optional<juce::String> InstanceCountManager::GetFilePath()

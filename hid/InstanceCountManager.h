@@ -26,6 +26,10 @@ public:
     void Decrement();
     int GetCount();
     void SetFilePath(const juce::String& path);
+    /** Takes the unit for the bundle at path in one step: kAcquireFirst, kAcquireShared or
+        kAcquireRefused (InstanceCounter.h). A library without the one-step function is asked
+        step by step. */
+    int Acquire(const juce::String& path);
     /** The recorded owner's path; empty optional when the library records none. */
     std::optional<juce::String> GetFilePath();
 
@@ -38,4 +42,5 @@ private:
     int (*pGetInstanceCount)() = nullptr;
     void (*pSetFilePath)(const char*) = nullptr;
     const char* (*pGetFilePath)() = nullptr;
+    int (*pAcquireInstance)(const char*) = nullptr; // optional
 };

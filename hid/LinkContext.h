@@ -10,6 +10,10 @@ class HidUtil;
 class VornHid;
 class InstanceCountManager;
 
+/** The link runs on the message thread only (its run loop, timers and listeners live there);
+    a call from anywhere else is a fault of the caller, caught in debug builds. */
+void AssertLinkThread();
+
 /**
     The link's state that exists once per plug-in image (one bundle loaded into the host), and
     what that image runs on. Production code uses ForThisImage(); a test makes several contexts
@@ -30,6 +34,7 @@ struct LinkContext
     std::unique_ptr<InstanceCountManager> counterManager;     // the instance-counter loader, or null
     void* counterLibrary = nullptr;                           // the counter library's handle, or null
     int deviceModelColour = 0;                                // the colour last reported by the unit (0 unknown)
+    bool openRefusalReported = false;                         // the user was told the unit cannot be opened
     std::unique_ptr<vornax::platform::HidManager> hidManager; // created by the first device list
 
     // What this image runs on.

@@ -2,6 +2,7 @@
 
 #include "HidCtrl.h"
 #include "InstanceCountManager.h"
+#include "platform/counter/InstanceCounter.h"
 
 namespace
 {
@@ -15,39 +16,38 @@ VornHid* VornHid::GetInstance(bool showAlerts) { return GetInstance(LinkContext:
 
 VornHid* VornHid::GetInstance(LinkContext& ctx, bool showAlerts)
 {
+    AssertLinkThread();
     if (ctx.counterManager == nullptr)
         ctx.counterManager = std::make_unique<InstanceCountManager>(ctx);
     auto& counter = *ctx.counterManager;
     if (!counter.Load(showAlerts))
         return nullptr;
 
-    const juce::String own = OwnBundlePath(ctx);
-    if (counter.GetCount() != 0)
+    switch (counter.Acquire(OwnBundlePath(ctx)))
     {
-        // Only a live singleton of this very bundle may be shared; a count without one, or an
-        // unreadable owner, belongs to someone else.
-        const auto owner = counter.GetFilePath();
-        if (owner.has_value() && *owner == own && ctx.hid != nullptr)
-        {
-            counter.Increment();
+        case kAcquireFirst:
+            // A count lost by someone else's stray decrement must not make a second singleton.
+            if (ctx.hid == nullptr)
+                ctx.hid = new VornHid(ctx);
             return ctx.hid;
-        }
-        ShowLinkAlert(ctx.alerts, showAlerts, LINK_ERROR_OTHER_FORMAT);
-        return nullptr;
+        case kAcquireShared:
+            // Only a live singleton of this very image may be shared; another image that claims
+            // the same path has none.
+            if (ctx.hid != nullptr)
+                return ctx.hid;
+            counter.Decrement();
+            break;
+        default: break;
     }
-
-    // A count lost by someone else's stray decrement must not make a second singleton.
-    if (ctx.hid == nullptr)
-        ctx.hid = new VornHid(ctx);
-    counter.SetFilePath(own);
-    counter.Increment();
-    return ctx.hid;
+    ShowLinkAlert(ctx.alerts, showAlerts, LINK_ERROR_OTHER_FORMAT);
+    return nullptr;
 }
 
 void VornHid::ReleaseInstance(VornHid* holder) { ReleaseInstance(LinkContext::ForThisImage(), holder); }
 
 void VornHid::ReleaseInstance(LinkContext& ctx, VornHid* holder)
 {
+    AssertLinkThread();
     if (holder == nullptr || holder != ctx.hid || ctx.counterManager == nullptr || !ctx.counterManager->IsLoaded())
         return;
     ctx.counterManager->Decrement();
@@ -73,12 +73,8 @@ juce::String VornHid::OwnBundlePath(const LinkContext& ctx)
 {
     if (ctx.bundlePath.isNotEmpty())
         return ctx.bundlePath;
-    // The image's file sits in <bundle>/Contents/<arch>/: three levels up is the bundle.
-    return juce::File::getSpecialLocation(juce::File::currentExecutableFile)
-        .getParentDirectory()
-        .getParentDirectory()
-        .getParentDirectory()
-        .getFullPathName();
+    // The image file itself: the same for every layout of a bundle (VST3, LV2, standalone).
+    return juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName();
 }
 
 VornHid::VornHid(LinkContext& c) : context(c)
@@ -103,24 +99,28 @@ void VornHid::InitReqDeviceRetryCount() { retryCount = kRequestRetryCount; }
 
 void VornHid::AddListenerForConnect(ListenerForConnect* listener)
 {
+    AssertLinkThread();
     if (listener != nullptr)
         connectListeners.add(listener);
 }
 
 void VornHid::AddListenerForReceive(ListenerForReceive* listener)
 {
+    AssertLinkThread();
     if (listener != nullptr)
         receiveListeners.add(listener);
 }
 
 void VornHid::RemoveListenerForConnect(ListenerForConnect* listener)
 {
+    AssertLinkThread();
     if (listener != nullptr)
         connectListeners.remove(listener);
 }
 
 void VornHid::RemoveListenerForReceive(ListenerForReceive* listener)
 {
+    AssertLinkThread();
     if (listener != nullptr)
         receiveListeners.remove(listener);
     if (receiveListeners.isEmpty())
@@ -145,6 +145,7 @@ void VornHid::SendColourRequest()
 
 int VornHid::ReqDeviceColour()
 {
+    AssertLinkThread();
     if (context.hid != this || isTimerRunning(HID_TIMER_COLOUR_RETRY))
         return HID_RESULT_REFUSED;
     startTimer(HID_TIMER_COLOUR_RETRY, kRetryIntervalMs);
@@ -156,6 +157,7 @@ int VornHid::ReqDeviceColour()
 
 int VornHid::ReqActiveWindowDirection(const juce::String& identifier)
 {
+    AssertLinkThread();
     lastLinkIdentifier = identifier;
     if (context.hid != this || isTimerRunning(HID_TIMER_LINK_RETRY))
         return HID_RESULT_REFUSED;
@@ -252,6 +254,7 @@ void VornHid::matchingCallBack()
 void VornHid::inputCallBack(int)
 {
     inputReport = hidCtrl->GetLastReport();
+    inputLength = hidCtrl->GetLastLength();
     Notify(
         [this]
         {

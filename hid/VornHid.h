@@ -93,6 +93,8 @@ public:
     LinkContext& GetContext() const { return context; }
     int GetRetryCount() const { return retryCount; }
     const juce::String& GetLastLinkIdentifier() const { return lastLinkIdentifier; }
+    /** The number of bytes the unit sent in the report being handed to the listeners. */
+    std::size_t GetInputReportLength() const { return inputLength; }
 
 private:
     explicit VornHid(LinkContext& context);
@@ -113,6 +115,7 @@ private:
     juce::ListenerList<ListenerForReceive> receiveListeners;
     HidCtrl* hidCtrl = nullptr;
     Report inputReport{};
+    std::size_t inputLength = 0;
     int retryCount = kRequestRetryCount;
     juce::String lastLinkIdentifier;
     int notifyDepth = 0;

@@ -45,10 +45,20 @@ public:
         (1 while it blinks, else 0); PARAM_VALUE_NONE for anything else. */
     virtual int GetDisplayedValueOfComp(HostParamIndex_t index) const = 0;
 
-    /** Shows (true) or hides the custom area, resizing the editor. */
-    virtual void SetCustomArea(bool show) = 0;
+    // Message thread only: what the unit's controls do on the open editor. An editor without
+    // these parts keeps the defaults.
 
+    /** Starts showing (or hiding) the custom area, resizing the editor. */
+    virtual void SetCustomArea(bool) {}
     /** Shows the custom-area page the model holds (0 rhythm, 1 scene, 2 release) as at open:
         the tab without a page-change callback and the page's skin. */
-    virtual void ShowCustomPage(int page) = 0;
+    virtual void ShowCustomPage(int) {}
+    /** True while the custom area is growing, fading or shrinking. */
+    virtual bool IsCustomAreaAnimating() const { return false; }
+    /** Redraws the panel's images in the given body colour. */
+    virtual void UpdateComponentImage(ModelColour_t, bool) {}
+    /** Shows a page of the custom area. */
+    virtual void TabPageChanged(int) {}
+    /** Stops the blinking overdub dot (the editor's timer 2004) when it runs. */
+    virtual void StopOverdubDotTimer() {}
 };

@@ -121,6 +121,8 @@ bool ParamManager::IsTapTempoArriving() const { return OnMessageThread() && tapT
 
 void ParamManager::handleMessage(const juce::Message& message)
 {
+    if (HandleLinkMessage(message))
+        return;
     const auto* vorn = dynamic_cast<const VornMessage*>(&message);
     if (vorn == nullptr || vorn->index < 0 || vorn->index >= HOST_PARAM_NONE)
         return;

@@ -68,20 +68,8 @@ ParamManager::~ParamManager()
         if (clock->IsTimerRunning(id))
             clock->StopTimer(id);
 
-    if (hid != nullptr)
-    {
-        if (plugAndPlay)
-        {
-            hid->RemoveListenerForReceive(this);
-            hid->RemoveListenerForConnect(this);
-        }
-        VornHid::ReleaseInstance(hid);
-        hid = nullptr;
-    }
+    DetachHid();
 }
-
-void ParamManager::NotifyHidConnectionState(bool) {}
-void ParamManager::NotifyHidHostInData(unsigned char*) {}
 
 void ParamManager::SetAudioProcessor(juce::AudioProcessor* p)
 {

@@ -2,6 +2,7 @@
 
 #include "EditorLink.h"
 #include "HostRequest.h"
+#include "ModifierSource.h"
 #include "ParamClock.h"
 #include "ParamElement.h"
 #include "ParamTables.h"
@@ -16,6 +17,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -67,7 +69,36 @@ public:
     void NotifyHidConnectionState(bool connected) override;
     void timerCallback(int timerId) override;
     void handleMessage(const juce::Message& message) override;
+    /** One report of the unit, of the length the link last received. */
     void NotifyHidHostInData(unsigned char* report) override;
+    /** One report of the given length (at most 64 bytes are read); shorter reports than their
+        kind needs are dropped. Message thread. */
+    void NotifyHidHostInData(const unsigned char* report, std::size_t length);
+
+    // The link to the unit. Every operation runs on the message thread; InitHid and the
+    // destructor hand their work over to it when called on another thread.
+
+    /** Switches plug-and-play on and attaches to the link; retries every 1500 ms without alerts
+        while the link cannot be had. */
+    void InitHid(bool showAlerts);
+    bool IsHidConnect() const;
+    void SetPlugAndPlayState(bool on);
+    bool IsPlugAndPlayOn() const { return plugAndPlay; }
+    void SetLinkState(LinkState_t state);
+    /** The unit's body colour as last reported, shared by every instance of this bundle. */
+    int GetDeviceModelColour() const;
+    void ReqDeviceColour();
+    /** Judges the 32 identifier bytes that the unit echoed. */
+    void JudgeLinkUuid(const unsigned char* echoed);
+    void SendSnapShot() {}
+    /** The identifier sent with the link request: 32 characters, unique per instance. */
+    juce::String GetLinkIdentifier() const { return instanceUuid.toString(); }
+    /** Puts in another link context (tests: a fake bus and counter); null puts back this
+        image's own. Before InitHid. */
+    void SetLinkContext(LinkContext* c) { linkContext = c; }
+    /** Puts in another source of the mouse-button state (tests); null puts back the system's. */
+    void SetModifierSource(ModifierSource* m) { modifiers = m != nullptr ? m : &systemModifiers; }
+    VornHid* GetHid() const { return hid; }
 
     // Host parameters (index 0..31).
     int GetHostParamInt(HostParamIndex_t i) const { return host(i).GetCurrentParamInt(); }
@@ -250,15 +281,6 @@ public:
     void SetGuiModelColour(ModelColour_t colour);
     ModelColour_t GetGuiModelColour() const { return guiModelColour.load(); }
 
-    // Link and plug-and-play. Message thread (the restore calls them from the host's thread).
-
-    /** The link object is held and the unit is there. */
-    bool IsHidConnect() const;
-    /** Listens to the unit (on) or stops listening and unlinks (off). */
-    void SetPlugAndPlayState(bool on);
-    bool IsPlugAndPlayOn() const { return plugAndPlay.load(); }
-    void SetLinkState(LinkState_t state);
-
     void SetAudioProcessor(juce::AudioProcessor* p);
     /** Attaches the open editor, or detaches it with null; detaching returns only when no
         other thread is still inside a call on the previous editor. */
@@ -341,6 +363,38 @@ private:
     int SceneGateValue(HostParamIndex_t i, bool blinking);
     bool CatchesKnob(HostParamIndex_t i, int v) const;
 
+    // The link (hid/ParamLink.cpp) and the decoding of the unit's reports (hid/ParamReportDecode.cpp).
+    LinkContext& Link() const { return linkContext != nullptr ? *linkContext : LinkContext::ForThisImage(); }
+    /** True when the message was the link's own (a handed-over InitHid or plug-and-play change). */
+    bool HandleLinkMessage(const juce::Message& message);
+    /** Registers or removes the link listeners as plug-and-play now stands. Message thread. */
+    void ApplyPlugAndPlay();
+    void AttachHid(bool showAlerts);
+    void DetachHid();
+    void RegisterHidListeners();
+    void UnregisterHidListeners();
+    void ReleaseLinkedControls(bool stopKeepAlive);
+    void StopHidTimer(int timerId);
+    void HandleResponseReport(const unsigned char* report, std::size_t length);
+    void HandleStateReport(const unsigned char* report);
+    struct ControlChange;
+    void DecodeControl(ControlChange& change);
+    void DecodeAuto(ControlChange& change);
+    void DecodeTap(ControlChange& change);
+    void DecodeNudge(ControlChange& change);
+    void DecodeShift(ControlChange& change);
+    void DecodeRhythmButton(ControlChange& change);
+    void DecodeDrumVoiceWithShift(ControlChange& change);
+    void DecodeOverdubGroup(ControlChange& change);
+    void DecodeVolume(ControlChange& change);
+    void DecodeSceneButton(ControlChange& change);
+    void DecodeAddFx(ControlChange& change);
+    void DecodeNoiseVolume(ControlChange& change);
+    void DecodeRelease(ControlChange& change);
+    void ToggleHost(HostParamIndex_t i);
+    void ShowTabPage(FxCustomSelect_t page);
+    bool AnyVoiceMarked() const;
+
     std::atomic<std::uint32_t> openGestures{0};
     std::array<std::atomic<unsigned short>, vornax::kCommandWordCount> commandWords{};
     std::atomic<std::uint32_t> restoreState{0};
@@ -356,6 +410,9 @@ private:
     PluginProcessor* pluginProcessor = nullptr;
     EditorLink editor;
     VornHid* hid = nullptr;
+    LinkContext* linkContext = nullptr;
+    SystemModifierSource systemModifiers;
+    ModifierSource* modifiers = &systemModifiers;
     BeatManager* beatManager = nullptr;
     juce::Uuid instanceUuid;
     std::atomic<bool> customMode{false};

@@ -57,6 +57,7 @@ void ParamManager::timerCallback(int timerId)
         case PARAM_TIMER_NUDGE: NudgeTimerStep(); return;
         case PARAM_TIMER_BPM_REPEAT: BpmRepeatStep(); return;
         case PARAM_TIMER_RELEASE_OFF: ReleaseOffTimerStep(); return;
+        case PARAM_TIMER_INIT_HID_RETRY: AttachHid(false); return;
         default: break;
     }
     if (IsVolumeRepeat(timerId))

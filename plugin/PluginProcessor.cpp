@@ -611,4 +611,9 @@ void PluginProcessor::FollowHostTempo(double bpm)
         paramManager.RequestTempoPost(static_cast<int>(v + 0.5), false);
 }
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new PluginProcessor(); }
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    auto* p = new PluginProcessor();
+    p->GetParamManager().InitHid(true);
+    return p;
+}

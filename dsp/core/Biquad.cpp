@@ -57,13 +57,10 @@ bool IsSilent(const float* x, int n)
             return false;
     return true;
 }
-} // namespace
-
-void PluginBase::DSPF_sp_biquad2_sa(const float* x1, const float* b1, const float* a1, float* y1, const float* x2,
-                                    const float* b2, const float* a2, float* y2, float* state, int n)
+/** Both channels of a filter over n samples; a block silent on both only decays the states. */
+template <class Filter>
+void RunChannels(Filter& one, Filter& two, const float* x1, float* y1, const float* x2, float* y2, int n)
 {
-    Section one(b1, a1, state);
-    Section two(b2, a2, state + 2);
     if (IsSilent(x1, n) && IsSilent(x2, n))
     {
         for (int i = 0; i < n; ++i)
@@ -71,17 +68,69 @@ void PluginBase::DSPF_sp_biquad2_sa(const float* x1, const float* b1, const floa
             y1[i] = static_cast<float>(one.TickSilent());
             y2[i] = static_cast<float>(two.TickSilent());
         }
+        return;
     }
-    else
+    for (int i = 0; i < n; ++i)
     {
-        for (int i = 0; i < n; ++i)
-        {
-            const double in1 = x1[i];
-            const double in2 = x2[i];
-            y1[i] = static_cast<float>(one.Tick(in1));
-            y2[i] = static_cast<float>(two.Tick(in2));
-        }
+        const double in1 = x1[i];
+        const double in2 = x2[i];
+        y1[i] = static_cast<float>(one.Tick(in1));
+        y2[i] = static_cast<float>(two.Tick(in2));
     }
+}
+} // namespace
+
+void PluginBase::DSPF_sp_biquad2_sa(const float* x1, const float* b1, const float* a1, float* y1, const float* x2,
+                                    const float* b2, const float* a2, float* y2, float* state, int n)
+{
+    Section one(b1, a1, state);
+    Section two(b2, a2, state + 2);
+    RunChannels(one, two, x1, y1, x2, y2, n);
     one.Store(state);
     two.Store(state + 2);
+}
+
+namespace
+{
+/** One channel of the first-order filter: y = b0 x + s, s = b1 x - a1 y. */
+struct FirstOrder
+{
+    double b0, b1, a1;
+    double s;
+
+    double Tick(double x)
+    {
+        const double y = b0 * x + s;
+        s = b1 * x - a1 * y;
+        return y;
+    }
+
+    /** The input taken as 0; a state below the silence threshold becomes 0. */
+    double TickSilent()
+    {
+        const double y = s;
+        s = -a1 * s;
+        if (std::fabs(s) < kSilenceState)
+            s = 0.0;
+        return y;
+    }
+
+    void Store(float* state) const
+    {
+        const auto f = static_cast<float>(s);
+        *state = std::isfinite(f) ? f : 0.0f;
+    }
+};
+} // namespace
+
+void PluginBase::DSPF_sp_1st_order_sa(const float* xL, const float* b, const float* a, float* yL, const float* xR,
+                                      const float*, const float*, float* yR, float* state, int count)
+{
+    if (count <= 0)
+        return;
+    FirstOrder left{b[0], b[1], a[0], state[0]};
+    FirstOrder right{b[0], b[1], a[0], state[1]};
+    RunChannels(left, right, xL, yL, xR, yR, count);
+    left.Store(state);
+    right.Store(state + 1);
 }

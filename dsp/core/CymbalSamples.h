@@ -8,6 +8,9 @@
 constexpr int kCymbalBodyLength = 32768;
 constexpr int kCymbalAttackLength = 8192;
 constexpr int kCymbalSampleTotal = 2 * kCymbalBodyLength + kCymbalAttackLength;
+/** Where the loops start in the engine's sample memory: crash body, crash attack, ride. */
+constexpr int kCymbalCrashBodyOffset = 0;
+constexpr int kCymbalRideBodyOffset = kCymbalBodyLength + kCymbalAttackLength;
 
 extern const std::int16_t cymbal_crash_data[kCymbalBodyLength];
 extern const std::int16_t cymbal_crash_atk[kCymbalAttackLength];

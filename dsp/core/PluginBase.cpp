@@ -45,7 +45,9 @@ void PluginBase::InitBuffer()
     InitRytmfxLibraryGVariable();
     InitScnfxSubprocGVariable();
     InitScnfxEchoGVariable();
+    InitScnfxModGVariable();
     InitScnfxReverbGVariable();
+    InitScnfxSpiralGVariable();
     InitRelfxGVariable();
 
     cmdBlock = sharedArea.cmdBlock;

@@ -3,10 +3,16 @@
 #include "BlockCopy.h"
 #include "CommandBlock.h"
 #include "DelayMemory.h"
+#include "NoiseGenerator.h"
 #include "PitchShifter.h"
 #include "rhythm/RhythmFxEffects.h"
 #include "scene/EchoState.h"
+#include "scene/JetPhaserState.h"
+#include "scene/NoiseFxState.h"
+#include "scene/PitchCymbalState.h"
+#include "scene/ReverbState.h"
 #include "scene/SceneShared.h"
+#include "scene/SpiralTapeState.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -57,6 +63,8 @@ public:
     void InitScnfxSubprocGVariable();
     void InitScnfxEchoGVariable();
     void InitScnfxReverbGVariable();
+    void InitScnfxModGVariable();
+    void InitScnfxSpiralGVariable();
     void InitRelfxGVariable();
 
     // --- Shared DSP primitives (dsp/core/BlockCopy, Biquad, PitchShifter) -----------------------
@@ -65,6 +73,12 @@ public:
         b2, a to a1, a2; state to four floats (channel 1 then channel 2). y may equal x. */
     static void DSPF_sp_biquad2_sa(const float* x1, const float* b1, const float* a1, float* y1, const float* x2,
                                    const float* b2, const float* a2, float* y2, float* state, int n);
+    /** Two channels of first-order filter (b0 + b1 z^-1) / (1 + a1 z^-1) in double precision with
+        one coefficient set (b0 = b[0], b1 = b[1], a1 = a[0]; b2 and a2 are not read); state: one
+        float per channel. y may equal x. A block below 1e-37 on both channels decays the state,
+        flushing it to 0 once below that. */
+    static void DSPF_sp_1st_order_sa(const float* xL, const float* b, const float* a, float* yL, const float* xR,
+                                     const float* b2, const float* a2, float* yR, float* state, int count);
     /** Puts every pitch channel on its reset ring (channels 0 and 1 on the history ring, 3 on
         the auxiliary ring, the others on the default ring) and clears all pitch state. */
     void InitPitchShifter(float* ringDefault, float* ringAux, float* historyRing);
@@ -132,6 +146,10 @@ public:
         state: x1, x2, y1, y2, fb per channel. Input and output may be the same buffers. */
     void ScnfxIirFilter21Fb11(float (*biquad)[5], float (*feedback)[3], float* gain, float* state, float* inL,
                               float* inR, float* dstL, float* dstR);
+    /** Band-pass whose input receives its own last output times a gain; 32 samples of both
+        channels, set 0 of coefs and gain for samples 0..15 and set 1 for 16..31. state: x1, x2,
+        y1, y2 per channel. */
+    void ScnfxFbBpf(float (*coefs)[5], float* gain, float* state, float* inL, float* inR, float* dstL, float* dstR);
 
     /** Selection state machine of the Scene FX frame for request n (runs only when it may). */
     void SceneSelect(std::int16_t request);
@@ -182,8 +200,52 @@ public:
     void BeatEchoBands(std::int16_t knob);
     void BeatEchoReadTap(int k, std::int16_t beatMs);
     void BeatEchoPitch();
+    /** Reverb steps: the start, the input stage into the scratch pair, the size glide, the
+        lines' lengths and gains over the frame, one feedback pair, one all-pass stage of a channel and the priming
+       writes. */
+    void StartScnfxReverb();
+    void ReverbInput(const float* inL, const float* inR, float* feedL, float* feedR);
+    void ReverbGlide(std::int16_t knob);
+    void ReverbRunLines(vornax::ReverbLineRun& run);
+    void ReverbPair(int pair, const vornax::ReverbLineRun& run, const float* feedL, const float* feedR);
+    void ReverbAllpass(int bank, int region, std::uint32_t delay, float* wet);
+    void ReverbPrime(const float* feedL, const float* feedR);
+    /** Space steps: the start, the band-pass design of a knob position, one diffusion stage and
+        one damped feedback delay. */
+    void StartScnfxSpace();
+    void SpaceBandPass(std::int16_t position);
+    void SpaceDiffuse(int line, bool active, const float* in, float* out);
+    void SpaceFeedbackDelay(int line, int side, bool active, float* signal);
     vornax::CountedRamp BeatEchoFeedTap(int k, vornax::CountedRamp feedback, const float* inL, const float* inR,
                                         float level);
+    /** Spiral steps: the start, the glide and read positions, the wobble of the read, the quiet
+        detector and output mean. Tape echo steps: the start and the gliding line read. */
+    void StartScnfxSpiral();
+    void SpiralGlide(std::int32_t target, bool up);
+    void SpiralWobble();
+    void SpiralQuietAndMean();
+    void StartScnfxTapeEcho();
+    void TapeEchoRead(float e, float* readL, float* readR);
+    /** The pitch output stage of the spiral and the tape echo on channel 4: the start countdown
+        of frames with the channel's head readOffsetPairs after its ring start, and one frame on
+        sceneWetL/R, the push raising (up) or lowering the pitch. */
+    void StartShiftStage(std::int16_t frames, std::int32_t readOffsetPairs, std::int16_t keepUp);
+    float ShiftStageRate(bool up, float m0) const;
+    void ShiftStageFrame(bool up);
+
+    /** Noise steps: the frame of either type, the start with the type's level factor, and the
+        quarter-beat echo that adds itself to the frame's noise into the wet output. */
+    void ScnfxNoiseFrame(bool clipped);
+    void StartScnfxNoise(float levelFactor);
+    void NoiseEcho(const float* noiseL, const float* noiseR);
+    /** Jet and phaser steps: their common frame and the processing of each. */
+    void ScnfxModFrame(float* inL, float* inR, bool phaser);
+    void JetProcess(const float* inL, const float* inR, float* dstL, float* dstR);
+    void PhaserProcess(const float* inL, const float* inR, float* dstL, float* dstR);
+    /** Pitch steps: the start of a channel on the input history, and pitch up's band-pass, gain
+        and limiter at effective knob c, in place. */
+    void StartScnfxPitch(int channel);
+    void PitchUpOutput(int c, float* left, float* right);
 
     /** Dry policy of the effects that move dry and wet gains together (sceneDryGain and
         sceneWetGain): after a request change the next targets are reached over 5 frames,
@@ -202,7 +264,7 @@ public:
     void SceneTargetDryFrame(float target);
 
     /** A pitch channel that owns an 8,192-float ring: StartPitchRingChannel puts its ring at ring,
-        the writer at the ring start and the head readOffsetPairs after it, and clears its phase,
+        the writer at the ring start and the head readOffsetPairs after it, and clears the ring, its phase,
         crossfade and filter. PitchRingFrame writes the frame into the ring, restores the head-switch
         values and the ring size, fetches and shifts into pitchOutL/R (pitchWord and the rate set by
         the caller). PitchFeedbackFrame does the same at the given word, reading faster than real
@@ -583,6 +645,16 @@ public:
     vornax::EchoPitchSum echoPitchSum;
     vornax::EchoControl echoControl;
 
+    /** The reverb (two banks of rings over sceneDelayMemory) and the space effect (six lines
+        over the same memory). */
+    vornax::ReverbState reverb;
+    vornax::SpaceState space;
+    /** The spiral and the tape echo (each owning sceneDelayMemory while it runs) and the start
+        countdown and crossfade of their pitch output stage. */
+    vornax::SpiralState spiral;
+    vornax::TapeEchoState tape;
+    vornax::PitchStartXfade shiftStage;
+
     /** Beat-synced envelope generator of the knob push: channels of 1, 1/2 and 1/4 beat. */
     struct ModKnobLfo
     {
@@ -641,6 +713,13 @@ public:
         float gain;
     };
     CrushLimiter crushLimiter;
+    /** The noise effects (3, 13), the jet (1) and phaser (11), the pitch effects (8, 18) and the
+        cymbal loops (23, 33). */
+    vornax::NoiseFxState noiseFx;
+    vornax::JetState jetState;
+    vornax::PhaserState phaserState;
+    vornax::PitchUpDownState pitchUpDownState;
+    vornax::CymbalLoopState cymbalLoop;
 
     // --- Rhythm FX state ------------------------------------------------------------------------
 
@@ -711,12 +790,8 @@ public:
     vornax::RhythmDelayQuantizer delayQuantizer;
     vornax::RhythmDelayState rhythmDelay;
 
-    /** The voices' noise generator: two 32-bit words, seeded at every hit. */
-    struct NoiseState
-    {
-        std::uint32_t a;
-        std::uint32_t b;
-    };
+    /** The voices' noise generator, seeded at every hit. */
+    using NoiseState = vornax::NoiseState;
     /** An envelope evaluated once per 16 samples: a linear attack to 1, then a linear decay. */
     struct BlockEnvelope
     {

@@ -1,7 +1,7 @@
 #include "PluginBase.h"
 
 // The recording copy that the Rhythm FX and Scene FX frames make at their start, faded by the
-// section-order crossfade, and the resets of Scene FX effects that do not exist yet.
+// section-order crossfade.
 
 void PluginBase::CaptureSectionInput()
 {
@@ -12,6 +12,3 @@ void PluginBase::CaptureSectionInput()
     }
     SignalFlowChange(4, sectionInput, sectionInput);
 }
-
-// Section resets: InitBuffer has zeroed every member; each section sets its own start values.
-void PluginBase::InitScnfxReverbGVariable() {}

@@ -16,7 +16,6 @@ constexpr std::int16_t kStopFlag = 0x10;
 constexpr std::int16_t kFadeMask = 0x0E;
 constexpr std::int16_t kCountMask = 0x0F;
 
-constexpr float kNoiseScale = 4.656613e-10f; // 2^-31
 constexpr float kTwoOverPi = 0.63661975f;
 } // namespace
 
@@ -203,24 +202,6 @@ float PolySine(float phase)
         x = 2.0f - x;
     const float x2 = x * x;
     return 1.5703204f * x - 0.6421143f * x2 * x + 0.07186159f * x2 * x2 * x;
-}
-
-void NoiseBlock(PluginBase::NoiseState& state, float* out, int n)
-{
-    std::uint32_t x = state.a ^ state.b;
-    std::uint32_t y = state.b;
-    for (int i = 0; i < n; ++i)
-    {
-        if (i > 0)
-        {
-            y = x + y;
-            x = x ^ y;
-        }
-        out[i] = static_cast<float>(static_cast<std::int32_t>(y)) * kNoiseScale;
-    }
-    // Stored so that the next block continues the sequence: its first y is this x + y.
-    state.b = x + y;
-    state.a = x;
 }
 } // namespace vornax::rhythm
 

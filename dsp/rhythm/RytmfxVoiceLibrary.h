@@ -7,7 +7,7 @@
 #include <iterator>
 
 /** What every drum voice shares: the block and ramp envelopes, the shaping curves, the noise
-    generator, the oscillators, and the filter designs built on the polynomial sine and cosine. */
+    generator (dsp/core), the oscillators, and the filter designs built on the polynomial sine and cosine. */
 namespace vornax::rhythm
 {
 constexpr int kEnvelopeBlock = 16;
@@ -128,12 +128,7 @@ inline void AdvancePhase(float& phase, float step)
         phase -= 1.0f;
 }
 
-/** Seeds the generator (every voice has its own constants). */
-inline void SeedNoise(PluginBase::NoiseState& state, std::uint32_t a, std::uint32_t b)
-{
-    state.a = a;
-    state.b = b;
-}
-/** n samples of noise in -1..1; consecutive blocks continue one sequence. */
-void NoiseBlock(PluginBase::NoiseState& state, float* out, int n);
+/** The noise generator the voices seed at every hit (each voice has its own constants). */
+using vornax::NoiseBlock;
+using vornax::SeedNoise;
 } // namespace vornax::rhythm

@@ -83,4 +83,50 @@ void DesignSweptLowPass(int position, float* biquad, float* feedback, float& gai
     DesignResonantLowPass(kLowPassHighHz * std::pow(kLowPassRatio, position - kFirstSweptPosition), biquad, feedback);
     gain = ResonanceGain((position - 3) / kSweptSteps, kLowPassResonance);
 }
+
+void DesignEdgeBandPass(double lowHz, double highHz, float* biquad)
+{
+    const double w1 = std::tan(kPi * lowHz / kRate);
+    const double w2 = std::tan(kPi * highHz / kRate);
+    const double b = w2 - w1;
+    const double s = w1 * w2;
+    const double n = 1.0 / (1.0 + b + s);
+    biquad[0] = static_cast<float>(b * n);
+    biquad[1] = 0.0f;
+    biquad[2] = static_cast<float>(-b * n);
+    biquad[3] = static_cast<float>((2.0 * s - 2.0) * n);
+    biquad[4] = static_cast<float>((1.0 - b + s) * n);
+}
+
+namespace
+{
+/** The bilinear denominator 4 + B + W2 (z^0), 2 W2 - 8 (z^-1), 4 - B + W2 (z^-2), normalised. */
+double BilinearPoles(double w2, double b, float* biquad)
+{
+    const double n = 1.0 / (w2 + b + 4.0);
+    biquad[3] = static_cast<float>((2.0 * w2 - 8.0) * n);
+    biquad[4] = static_cast<float>((w2 - b + 4.0) * n);
+    return n;
+}
+} // namespace
+
+void DesignBilinearBandPass(double frequency, double width, float* biquad)
+{
+    const double wt = 2.0 * kPi * frequency / kRate;
+    const double b = 2.0 * width * wt;
+    const double n = BilinearPoles(wt * wt, b, biquad);
+    biquad[0] = static_cast<float>(b * n);
+    biquad[1] = 0.0f;
+    biquad[2] = static_cast<float>(-b * n);
+}
+
+void DesignBilinearLowPass(double frequency, float* biquad)
+{
+    const double wt = 2.0 * kPi * frequency / kRate;
+    const double w2 = wt * wt;
+    const double n = BilinearPoles(w2, wt, biquad);
+    biquad[0] = static_cast<float>(w2 * n);
+    biquad[1] = static_cast<float>(2.0 * w2 * n);
+    biquad[2] = static_cast<float>(w2 * n);
+}
 } // namespace vornax

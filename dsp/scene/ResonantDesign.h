@@ -26,4 +26,13 @@ constexpr int kCrushTableRows = 256;
     floats a row), built on first use; call it once before audio runs. */
 const float* SceneCrushHpfTable();
 const float* SceneCrushHpfFbTable();
+
+/** Band-pass (b0, b1, b2, a1, a2) between the pre-warped edges lowHz and highHz, 0 dB at its
+    centre: with W1, W2 the tangents of the edges, B = W2 - W1 and S = W1 W2. */
+void DesignEdgeBandPass(double lowHz, double highHz, float* biquad);
+/** Bilinear designs at f Hz without pre-warping (w = 2 pi f, T = 1 / 48000, W2 = (w T)^2): the
+    band-pass with B = 2 width w T (0 dB at its centre), and the resonant low-pass with B = w T
+    (quality 2). */
+void DesignBilinearBandPass(double frequency, double width, float* biquad);
+void DesignBilinearLowPass(double frequency, float* biquad);
 } // namespace vornax

@@ -16,6 +16,9 @@ constexpr std::int16_t kReadFasterThanRealTime = 0;
 void PluginBase::StartPitchRingChannel(int channel, float* ring, std::int32_t readOffsetPairs)
 {
     PitchChannel& c = pitchChannels[channel];
+    // The ring may hold what another effect left: its head starts behind the writer, and even
+    // while the start crossfade keeps the output out, the band-pass would keep an echo of it.
+    std::fill(ring, ring + kPitchRingFloats, 0.0f);
     c.pitchRingStart = ring;
     c.pitchRingSize = kPitchRingFloats;
     c.pitchRingEnd = ring + kPitchRingFloats;

@@ -225,4 +225,24 @@ StereoSample ReadFractionalDelay(const float* ring, std::int32_t pairs, std::int
     const float* older = pairAt(k + 1);
     return StereoSample{LerpOlder(newer[0], older[0], f), LerpOlder(newer[1], older[1], f)};
 }
+void ReadMonoRing(const float* ring, std::int32_t length, std::int32_t from, float* dst, int count)
+{
+    BlockCopyParams p{};
+    from &= length - 1;
+    const int first = std::min(count, static_cast<int>(length - from));
+    SetBlockCopy(p, ring + from, dst, static_cast<std::uint32_t>(first));
+    BlockCopy(p);
+    if (first < count)
+    {
+        SetBlockCopy(p, ring, dst + first, static_cast<std::uint32_t>(count - first));
+        BlockCopy(p);
+    }
+}
+
+void WriteMonoRing(float* ring, std::int32_t at, const float* src, int count)
+{
+    BlockCopyParams p{};
+    SetBlockCopy(p, src, ring + at, static_cast<std::uint32_t>(count));
+    BlockCopy(p);
+}
 } // namespace vornax

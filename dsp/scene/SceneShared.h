@@ -2,6 +2,7 @@
 
 #include "core/BlockCopy.h"
 
+#include <cmath>
 #include <cstdint>
 
 /**
@@ -160,6 +161,9 @@ struct PitchFeedback
     taken by value, so several channels can run the same sequence; returns it advanced. */
 CountedRamp MixShifted(CountedRamp m, float* echoL, float* echoR, const float* shiftedL, const float* shiftedR);
 
+/** A sample that is not finite enters an effect's loop as silence. */
+inline float FiniteOrSilent(float s) { return std::isfinite(s) ? s : 0.0f; }
+
 /** Linear read between two neighbouring samples: newer x (1 - f) + older x f. */
 inline float LerpOlder(float newer, float older, float f) { return newer * (1.0f - f) + older * f; }
 
@@ -173,4 +177,10 @@ struct StereoSample
     between the pairs int(delay) and int(delay) + 1 behind it (delay 0 reads newest itself). The
     delay is limited to the ring. */
 StereoSample ReadFractionalDelay(const float* ring, std::int32_t pairs, std::int32_t newest, float delay);
+
+/** A mono ring of length floats (a power of two): count samples from index from (wrapped) into
+    dst, split into two block copies at the ring's end; and count samples from src written at
+    index at, which the caller keeps from passing the end. */
+void ReadMonoRing(const float* ring, std::int32_t length, std::int32_t from, float* dst, int count);
+void WriteMonoRing(float* ring, std::int32_t at, const float* src, int count);
 } // namespace vornax

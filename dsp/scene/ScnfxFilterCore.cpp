@@ -4,7 +4,8 @@
 #include <iterator>
 
 // A second-order section whose input receives its own output, first-order filtered, times a
-// resonance gain. Both channels share the coefficients and keep their own state.
+// resonance gain; and a band-pass whose input receives its own last output times a gain. Both
+// channels share the coefficients and keep their own state.
 
 namespace
 {
@@ -45,6 +46,23 @@ void PluginBase::ScnfxIirFilter21Fb11(float (*biquad)[5], float (*feedback)[3], 
 {
     FilterChannel(biquad, feedback, gain, state, inL, dstL);
     FilterChannel(biquad, feedback, gain, state + kStatePerChannel, inR, dstR);
+}
+
+void PluginBase::ScnfxFbBpf(float (*coefs)[5], float* gain, float* state, float* inL, float* inR, float* dstL,
+                            float* dstR)
+{
+    // The core with a feedback path that passes the last output on unfiltered (fb = y1).
+    constexpr int kBandPassStatePerChannel = 4;
+    float unfiltered[2][3] = {{1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}};
+    const float* in[2] = {inL, inR};
+    float* dst[2] = {dstL, dstR};
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        float* s = state + ch * kBandPassStatePerChannel;
+        float core[kStatePerChannel] = {s[0], s[1], s[2], s[3], s[2]};
+        FilterChannel(coefs, unfiltered, gain, core, in[ch], dst[ch]);
+        std::copy_n(core, kBandPassStatePerChannel, s);
+    }
 }
 
 void PluginBase::StartSceneFilterEffect(float dryShare)

@@ -42,6 +42,23 @@ extern "C"
         gCurrentPath = path != nullptr ? &*gPaths.insert(path).first : nullptr;
     }
 
+    __attribute__((visibility("default"))) int AcquireInstance(const char* path)
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        if (path == nullptr)
+            return kAcquireRefused;
+        if (gCount == 0)
+        {
+            gCurrentPath = &*gPaths.insert(path).first;
+            gCount = 1;
+            return kAcquireFirst;
+        }
+        if (gCurrentPath == nullptr || *gCurrentPath != path)
+            return kAcquireRefused;
+        ++gCount;
+        return kAcquireShared;
+    }
+
     __attribute__((visibility("default"))) const char* GetFilePath()
     {
         std::lock_guard<std::mutex> lock(gMutex);

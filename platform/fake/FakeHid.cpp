@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace vornax::platform
 {
@@ -68,11 +69,19 @@ HidReadResult FakeHidUnit::Read(unsigned char* buffer, std::size_t capacity)
 
 bool FakeHidUnit::Write(const unsigned char* data, std::size_t length)
 {
-    if (!present || refuseWrites)
+    if (!present)
         return false;
-    outputs.emplace_back(data, data + length);
-    AnswerRequest(outputs.back());
-    return true;
+    // As the real backend: the write is taken at once and done later, so a refusal shows as
+    // the failure of the next send.
+    const bool earlierRefused = std::exchange(writeRefused, false);
+    if (refuseWrites)
+        writeRefused = true;
+    else
+    {
+        outputs.emplace_back(data, data + length);
+        AnswerRequest(outputs.back());
+    }
+    return !earlierRefused;
 }
 
 void FakeHidUnit::AnswerRequest(const Report& request)

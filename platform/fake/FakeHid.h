@@ -45,7 +45,8 @@ public:
     }
     void SetLinkAnswer(Answer a) { linkAnswer = a; }
     void ReleaseHeldAnswers();
-    /** Output reports refused from now on (a unit that stopped taking them). */
+    /** Output reports refused from now on (a unit that stopped taking them); each refusal is
+        seen by the send after it. */
     void SetRefuseWrites(bool refuse) { refuseWrites = refuse; }
     bool IsPresent() const { return present; }
     int OpenCount() const { return opens; }
@@ -63,6 +64,7 @@ private:
     HidDeviceInfo info;
     bool present = true;
     bool refuseWrites = false;
+    bool writeRefused = false;
     int opens = 0;
     std::deque<Report> input;
     std::vector<Report> outputs;
@@ -76,6 +78,7 @@ private:
 class FakeHidBus : public std::enable_shared_from_this<FakeHidBus>
 {
 public:
+    /** A device at path; a device already there is replaced (another device took the node). */
     std::shared_ptr<FakeHidUnit> Plug(const std::string& path, std::uint16_t vendorId, std::uint16_t productId);
     void Unplug(const std::string& path);
     /** A present device that refuses to be opened (no permission). */

@@ -36,8 +36,9 @@ public:
     virtual ~HidDevice() = default;
     /** Never blocks. */
     virtual HidReadResult ReadReport(unsigned char* buffer, std::size_t capacity) = 0;
-    /** Hands one output report (report ID 0) to the device; never blocks for long.
-        False when the device refused it or cannot take more. */
+    /** Hands one output report (report ID 0) to the device; never blocks for long. The write
+        may happen later: false when the device cannot take more, or when an earlier report was
+        refused since the last call. A device that went away fails its next read. */
     virtual bool WriteReport(const unsigned char* data, std::size_t length) = 0;
 };
 

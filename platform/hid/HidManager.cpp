@@ -16,6 +16,7 @@ struct HidManagedDevice
     HidDeviceInfo info;
     std::unique_ptr<HidDevice> open;
     bool matchPending = true;
+    bool openRefused = false; // the last open was refused (no permission yet)
     bool scheduled = false;
     HidRemovalCallback removalCallback = nullptr;
     void* removalContext = nullptr;
@@ -98,6 +99,7 @@ bool HidManager::OpenDevice(HidDeviceRef device)
         return false;
     if (device->open == nullptr)
         device->open = backend->Open(device->info.path);
+    device->openRefused = device->open == nullptr;
     return device->open != nullptr;
 }
 
@@ -167,34 +169,52 @@ void HidManager::Perform()
 
 void HidManager::Rescan()
 {
-    std::set<std::string> present;
-    for (auto& info : backend->Enumerate())
+    // A device is its node and its IDs: another device on the same node is a new device.
+    auto sameDevice = [](const HidDeviceInfo& a, const HidDeviceInfo& b)
     {
-        if (!present.insert(info.path).second)
-            continue;
-        const bool known = std::any_of(devices.begin(), devices.end(),
-                                       [&info](const DevicePtr& d)
-                                       {
-                                           return d->info.path == info.path;
-                                       });
-        if (!known)
-        {
-            auto d = std::make_shared<HidManagedDevice>();
-            d->info = info;
-            devices.push_back(std::move(d));
-        }
-    }
+        return a.path == b.path && a.vendorId == b.vendorId && a.productId == b.productId;
+    };
+    std::vector<HidDeviceInfo> present;
+    std::set<std::string> paths;
+    for (auto& info : backend->Enumerate())
+        if (paths.insert(info.path).second)
+            present.push_back(info);
 
     const auto stillAlive = alive;
     const auto snapshot = devices;
     for (auto& d : snapshot)
     {
-        if (present.count(d->info.path) != 0)
+        const bool listed = std::any_of(present.begin(), present.end(),
+                                        [&](const HidDeviceInfo& info)
+                                        {
+                                            return sameDevice(info, d->info);
+                                        });
+        if (listed)
             continue;
         Remove(d);
         if (!*stillAlive)
             return;
     }
+
+    for (auto& info : present)
+    {
+        const bool known = std::any_of(devices.begin(), devices.end(),
+                                       [&](const DevicePtr& d)
+                                       {
+                                           return sameDevice(d->info, info);
+                                       });
+        if (known)
+            continue;
+        auto d = std::make_shared<HidManagedDevice>();
+        d->info = info;
+        devices.push_back(std::move(d));
+    }
+
+    // A device that refused to open (no permission yet) is offered again at each listing, so
+    // that installing the permission is enough without plugging the unit again.
+    for (auto& d : devices)
+        if (d->openRefused && d->open == nullptr)
+            d->matchPending = true;
 }
 
 void HidManager::DeliverMatching()

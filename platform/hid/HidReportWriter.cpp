@@ -26,7 +26,7 @@ HidReportWriter::~HidReportWriter()
 
 bool HidReportWriter::Submit(const unsigned char* data, std::size_t length)
 {
-    if (data == nullptr || length == 0 || failed.load())
+    if (data == nullptr || length == 0 || gone.load())
         return false;
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -53,13 +53,15 @@ void HidReportWriter::Run()
         auto report = std::move(queue.front());
         queue.pop_front();
         lock.unlock();
-        const bool ok = write(report);
+        const WriteResult result = write(report);
         lock.lock();
-        if (!ok)
+        if (result == WriteResult::DeviceGone)
         {
-            failed.store(true);
+            gone.store(true);
             queue.clear();
         }
+        else if (result == WriteResult::Failed)
+            writeFailed.store(true);
     }
 }
 } // namespace vornax::platform

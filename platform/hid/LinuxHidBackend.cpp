@@ -4,6 +4,9 @@
 
 #include <hidapi.h>
 
+#include <cerrno>
+#include <unistd.h>
+
 namespace vornax::platform
 {
 namespace
@@ -17,19 +20,33 @@ struct HidHandleCloser
 };
 using HidHandle = std::unique_ptr<hid_device, HidHandleCloser>;
 
+using WriteResult = HidReportWriter::WriteResult;
+
+/** One write through hidapi; a failure is the device's going only when the system says so. */
+WriteResult WriteThrough(hid_device* handle, const std::string& path, const std::vector<unsigned char>& report)
+{
+    errno = 0;
+    if (hid_write(handle, report.data(), report.size()) == static_cast<int>(report.size()))
+        return WriteResult::Written;
+    const int error = errno;
+    if (error == ENODEV || ::access(path.c_str(), F_OK) != 0)
+        return WriteResult::DeviceGone;
+    return WriteResult::Failed;
+}
+
 /** Reads on the message thread through one handle; writes on the writer's thread through a
     second handle of the same device, so that no hidapi handle is shared between threads. */
 class LinuxHidDevice : public HidDevice
 {
 public:
-    LinuxHidDevice(HidHandle readHandle, HidHandle writeHandle, bool reportIdPrefix)
+    LinuxHidDevice(const std::string& path, HidHandle readHandle, HidHandle writeHandle, bool reportIdPrefix)
         : reader(std::move(readHandle))
         , writerHandle(std::move(writeHandle))
         , prefix(reportIdPrefix)
         , writer(
-              [h = writerHandle.get()](const std::vector<unsigned char>& r)
+              [h = writerHandle.get(), path](const std::vector<unsigned char>& r)
               {
-                  return hid_write(h, r.data(), r.size()) == static_cast<int>(r.size());
+                  return WriteThrough(h, path, r);
               },
               kWriteQueueCapacity)
     {
@@ -37,7 +54,7 @@ public:
 
     HidReadResult ReadReport(unsigned char* buffer, std::size_t capacity) override
     {
-        if (writer.HasFailed())
+        if (writer.IsDeviceGone())
             return {HidReadResult::Status::Failed, 0};
         const int n = hid_read(reader.get(), buffer, capacity);
         if (n < 0)
@@ -49,8 +66,10 @@ public:
 
     bool WriteReport(const unsigned char* data, std::size_t length) override
     {
+        // The writes run later: a refused one shows as the failure of the next send.
+        const bool earlierFailed = writer.TakeWriteFailure();
         const auto framed = FrameOutputReport(data, length, prefix);
-        return writer.Submit(framed.data(), framed.size());
+        return writer.Submit(framed.data(), framed.size()) && !earlierFailed;
     }
 
 private:
@@ -92,6 +111,6 @@ std::unique_ptr<HidDevice> LinuxHidBackend::Open(const std::string& path)
     HidHandle writeHandle(hid_open_path(path.c_str()));
     if (writeHandle == nullptr)
         return nullptr;
-    return std::make_unique<LinuxHidDevice>(std::move(readHandle), std::move(writeHandle), prefix);
+    return std::make_unique<LinuxHidDevice>(path, std::move(readHandle), std::move(writeHandle), prefix);
 }
 } // namespace vornax::platform

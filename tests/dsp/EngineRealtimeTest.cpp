@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 
 using namespace vornax;
 
@@ -23,10 +24,10 @@ TEST(EngineRealtime, NoHeapAllocationPerFrame)
         engine.words[CMD_BEAT_TICKS] = static_cast<unsigned short>(f % 4 == 0 ? 0x87 : 0);
         engine.words[CMD_RHYTHM_AUDIO_FX] = static_cast<unsigned short>((f / 200) % 6); // every rhythm effect
         engine.words[CMD_ROLL_COMMAND] = static_cast<unsigned short>(f % 50 == 0 ? 68 : 0);
-        // Both beat echoes, a tail and a filter in turn, the knob moving, the push full, the Add FX
-        // switching on and off.
-        constexpr unsigned short kSceneCycle[] = {2, 12, 0, 6};
-        engine.words[CMD_SCENE_FX] = kSceneCycle[(f / 300) % 4];
+        // Both beat echoes, a tail, a filter, both spirals and both tape echoes in turn, the knob
+        // moving, the push full, the Add FX switching on and off.
+        constexpr unsigned short kSceneCycle[] = {2, 12, 0, 6, 4, 9, 0, 14, 19};
+        engine.words[CMD_SCENE_FX] = kSceneCycle[(f / 300) % std::size(kSceneCycle)];
         engine.words[CMD_ADD_FX_ON] = static_cast<unsigned short>((f / 700) % 2);
         engine.words[CMD_SCN_KNOB_PUSH] = 255;
         engine.words[CMD_SCN_KNOB_ROT] = static_cast<unsigned short>(f % 256);

@@ -2,7 +2,7 @@
 // automation as a host does.
 
 #include "AudioChecks.h"
-#include "PluginHost.h"
+#include "HostedRender.h"
 
 #include <gtest/gtest.h>
 
@@ -28,19 +28,12 @@ protected:
 
     std::vector<float> Render(const std::vector<float>& in, const std::vector<vornax::host::ParameterChange>& changes)
     {
-        juce::String error;
-        auto plugin = vornax::host::LoadPlugin(juce::File(VORNAX_VST3_BUNDLE), kRate, 512, error);
-        EXPECT_NE(plugin, nullptr) << error;
+        auto plugin = LoadPrepared(VORNAX_VST3_BUNDLE, kRate, 512);
         if (plugin == nullptr)
             return {};
-        plugin->prepareToPlay(kRate, 512);
         vornax::host::RenderOptions options;
         options.changes = changes;
-        juce::AudioBuffer<float> audio(2, static_cast<int>(in.size()));
-        for (int c = 0; c < 2; ++c)
-            audio.copyFrom(c, 0, in.data(), static_cast<int>(in.size()));
-        vornax::host::Render(*plugin, audio, options);
-        return {audio.getReadPointer(0), audio.getReadPointer(0) + in.size()};
+        return RenderMono(*plugin, in, options);
     }
 };
 
@@ -52,31 +45,6 @@ void AddHit(std::vector<float>& s, long at, double frequency)
             static_cast<float>(0.3 * std::exp(-i / 400.0) * std::sin(2.0 * kPi * frequency * i / kRate));
 }
 
-/** Correlation of out, lag samples later, with in over [begin, end). */
-double Correlation(const std::vector<float>& in, const std::vector<float>& out, long begin, long end, long lag)
-{
-    double c = 0.0;
-    for (long i = begin; i < end; ++i)
-        c += static_cast<double>(in[static_cast<size_t>(i)]) * out[static_cast<size_t>(i + lag)];
-    return c;
-}
-
-/** The lag in [from, to] at which out best matches in over [begin, end). */
-long BestLag(const std::vector<float>& in, const std::vector<float>& out, long begin, long end, long from, long to)
-{
-    long best = from;
-    double bestC = -1e30;
-    for (long lag = from; lag <= to; ++lag)
-    {
-        const double c = Correlation(in, out, begin, end, lag);
-        if (c > bestC)
-        {
-            bestC = c;
-            best = lag;
-        }
-    }
-    return best;
-}
 } // namespace
 
 TEST_F(EchoRender, ScnEchoRepeatsADrumLoopInTimeAndRingsOutAfterRelease)

@@ -113,7 +113,7 @@ TEST(StandaloneWindow, StartsAndShowsTheEditor)
         juce::Thread::sleep(100);
         juce::ChildProcess windows;
         if (windows.start(juce::StringArray{"xwininfo", "-root", "-tree"}))
-            shown = windows.readAllProcessOutput().contains("VORNAX");
+            shown = windows.readAllProcessOutput().contains("\"VORNAX Plug-in\"");
     }
     EXPECT_TRUE(app.isRunning());
     EXPECT_TRUE(shown);

@@ -16,7 +16,7 @@ using namespace vornax::test;
 namespace
 {
 constexpr int kRate = 48000;
-constexpr int kDemoSeconds = 32;
+constexpr int kDemoSeconds = 44;
 
 class RenderTool : public ::testing::Test
 {
@@ -256,6 +256,8 @@ TEST_F(RenderTool, TheDemoPerformanceChangesTheOutputWhereEachEffectPlaysAndNowh
     EXPECT_GT(differenceRatio(8.0, 14.0), 0.1) << "the LPF";
     EXPECT_GT(differenceRatio(20.0, 23.0), 0.1) << "the release echo";
     EXPECT_LT(differenceRatio(30.0, 32.0), kDry) << "dry after the release";
+    EXPECT_GT(differenceRatio(32.0, 34.0), 0.1) << "the kick";
+    EXPECT_GT(differenceRatio(36.0, 38.0), 0.1) << "the roll";
 }
 
 TEST_F(RenderTool, TheCheckFailsWhereTheScriptPromisesWhatDoesNotHappen)

@@ -115,6 +115,41 @@ TEST_F(HidCtrlTest, AUnitThatCannotBeOpenedIsNotHeld)
     EXPECT_EQ(handler.matchings, 0);
 }
 
+TEST_F(HidCtrlTest, AUnitRefusedToOpenIsToldOnceAndHeldOnceThePermissionIsThere)
+{
+    PlugUnit();
+    bus->SetOpenRefused(kUnitPath, true);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Start(), 0);
+    loop.Turn(5);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(alerts.texts.size(), 1u) << "said once";
+    EXPECT_TRUE(alerts.texts[0].contains("70-vornax.rules"));
+    EXPECT_TRUE(alerts.texts[0].contains("udevadm control --reload && sudo udevadm trigger"));
+    EXPECT_NE(said.find("70-vornax.rules"), std::string::npos);
+
+    bus->SetOpenRefused(kUnitPath, false); // the rule was installed: no re-plugging
+    loop.Turn(2);
+    EXPECT_EQ(handler.matchings, 1);
+    EXPECT_TRUE(ctrl.IsConnected());
+    EXPECT_EQ(alerts.texts.size(), 1u);
+}
+
+TEST_F(HidCtrlTest, TheUnitTakingOverANodeOfAnotherDeviceIsFound)
+{
+    bus->Plug(kUnitPath, 0x0bad, 0x0001);
+    EXPECT_EQ(Start(), 0);
+    loop.Turn(2);
+    auto unit = PlugUnit(); // same node, the unit's IDs now
+    loop.Turn(2);
+    EXPECT_EQ(handler.matchings, 1);
+    ASSERT_TRUE(ctrl.IsConnected());
+    bus->Plug(kUnitPath, 0x0bad, 0x0001); // and another device takes it back
+    loop.Turn(2);
+    EXPECT_EQ(handler.removals, 1);
+    EXPECT_FALSE(ctrl.IsConnected());
+}
+
 struct FilterCase
 {
     unsigned char first;
@@ -252,8 +287,12 @@ TEST_F(HidCtrlTest, SendsOnlyWhileConnectedAndReportsRefusal)
     EXPECT_FALSE(ctrl.sendData(nullptr, 64));
     EXPECT_FALSE(ctrl.sendData(r.data(), 0));
     unit->SetRefuseWrites(true);
+    EXPECT_TRUE(ctrl.sendData(r.data(), 64)) << "taken; its refusal shows at the next send";
     EXPECT_FALSE(ctrl.sendData(r.data(), 64));
     EXPECT_EQ(unit->OutputReports(), (std::vector<Report>{r}));
+    loop.Turn(3);
+    EXPECT_TRUE(ctrl.IsConnected()) << "a refused report is no removal";
+    EXPECT_EQ(handler.removals, 0);
 }
 
 TEST_F(HidCtrlTest, DeviceInputWritesItsTwoDiagnosticLines)

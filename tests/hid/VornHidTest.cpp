@@ -410,4 +410,17 @@ TEST_F(VornHidTest, TheImageContextUsesTheMessageThreadAndTheInstalledCounter)
     EXPECT_TRUE(juce::File::isAbsolutePath(image.counterLibraryPath));
     EXPECT_FALSE(VornHid::IsConnect());
 }
+TEST_F(VornHidTest, TheBundleIsKnownByItsImageFile)
+{
+    bundleA.bundlePath = {};
+    VornHid* hid = VornHid::GetInstance(bundleA, true);
+    ASSERT_NE(hid, nullptr);
+    void* counter = ::dlopen(VORNAX_TEST_COUNTER_PATH, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(counter, nullptr);
+    auto getPath = reinterpret_cast<const char* (*)()>(::dlsym(counter, "GetFilePath"));
+    EXPECT_EQ(juce::String::fromUTF8(getPath()),
+              juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName());
+    ::dlclose(counter);
+    VornHid::ReleaseInstance(bundleA, hid);
+}
 } // namespace

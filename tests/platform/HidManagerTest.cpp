@@ -175,3 +175,40 @@ TEST_F(HidManagerTest, ATurnStopsWhenACallbackDestroysTheManager)
     EXPECT_EQ(loop.SourceCount(), 0u);
 }
 } // namespace
+
+namespace
+{
+TEST_F(HidManagerTest, AnotherDeviceOnTheSameNodeIsARemovalAndAnArrival)
+{
+    bus->Plug("/dev/a", kVid, kPid);
+    auto m = Make();
+    loop.Turn();
+    ASSERT_EQ(events.matched.size(), 1u);
+    HidDeviceRef first = events.matched[0];
+    Hold(*m, first);
+
+    bus->Plug("/dev/a", 0x0bad, 0x0001); // the node goes to another device between two listings
+    loop.Turn();
+    ASSERT_EQ(events.removed, (std::vector<void*>{first}));
+    ASSERT_EQ(events.matched.size(), 2u);
+    EXPECT_EQ(HidManager::GetVendorID(events.matched[1]), 0x0bad);
+    EXPECT_EQ(HidManager::GetProductID(events.matched[1]), 0x0001);
+}
+
+TEST_F(HidManagerTest, ARefusedOpenIsOfferedAgainAtEachListing)
+{
+    bus->Plug("/dev/a", kVid, kPid);
+    bus->SetOpenRefused("/dev/a", true);
+    auto m = Make();
+    loop.Turn();
+    ASSERT_EQ(events.matched.size(), 1u);
+    EXPECT_FALSE(m->OpenDevice(events.matched[0]));
+    loop.Turn(2);
+    EXPECT_EQ(events.matched.size(), 3u) << "offered again at each listing while refused";
+
+    bus->SetOpenRefused("/dev/a", false);
+    EXPECT_TRUE(m->OpenDevice(events.matched.back()));
+    loop.Turn(2);
+    EXPECT_EQ(events.matched.size(), 3u) << "an opened device is not offered again";
+}
+} // namespace

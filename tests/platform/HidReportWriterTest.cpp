@@ -4,12 +4,16 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace
 {
 using vornax::platform::HidReportWriter;
+using WriteResult = HidReportWriter::WriteResult;
 using Report = std::vector<unsigned char>;
 using namespace std::chrono_literals;
 
@@ -17,7 +21,7 @@ using namespace std::chrono_literals;
 class FakeSink
 {
 public:
-    bool Write(const Report& r)
+    WriteResult Write(const Report& r)
     {
         std::unique_lock<std::mutex> lock(mutex);
         ++started;
@@ -28,10 +32,10 @@ public:
                               {
                                   return !stalled;
                               }))
-            return false;
+            return WriteResult::Failed;
         written.push_back(r);
         changed.notify_all();
-        return !failNext;
+        return std::exchange(nextResult, WriteResult::Written);
     }
     void SetStalled(bool s)
     {
@@ -39,10 +43,10 @@ public:
         stalled = s;
         changed.notify_all();
     }
-    void SetFailNext()
+    void SetNextResult(WriteResult result)
     {
         std::lock_guard<std::mutex> lock(mutex);
-        failNext = true;
+        nextResult = result;
     }
     bool WaitForWritten(std::size_t n)
     {
@@ -72,7 +76,7 @@ private:
     std::mutex mutex;
     std::condition_variable changed;
     bool stalled = false;
-    bool failNext = false;
+    WriteResult nextResult = WriteResult::Written;
     int started = 0;
     std::vector<Report> written;
 };
@@ -120,26 +124,59 @@ TEST(HidReportWriter, AStalledUnitFillsTheQueueWithoutBlockingTheSubmitter)
     EXPECT_FALSE(writer.Submit(r.data(), r.size()));
     sink.SetStalled(false);
     EXPECT_TRUE(sink.WaitForWritten(1 + kCapacity));
-    EXPECT_FALSE(writer.HasFailed());
+    EXPECT_FALSE(writer.IsDeviceGone());
 }
 
-TEST(HidReportWriter, AFailedWriteRefusesEverythingAfter)
+/** Polls until done() holds, for a second at the most. */
+bool Eventually(const std::function<bool()>& done)
 {
+    for (int i = 0; i < 1000; ++i, std::this_thread::sleep_for(1ms))
+        if (done())
+            return true;
+    return false;
+}
+
+/** A writer whose first report, already submitted and written, ends with the given result. */
+struct FirstWriteEnds
+{
+    explicit FirstWriteEnds(WriteResult result)
+    {
+        sink.SetNextResult(result);
+        EXPECT_TRUE(writer.Submit(r.data(), r.size()));
+        EXPECT_TRUE(sink.WaitForWritten(1));
+    }
     FakeSink sink;
-    sink.SetFailNext();
-    HidReportWriter writer(
-        [&](const Report& r)
+    const Report r = Report(64, 0x28);
+    HidReportWriter writer{[this](const Report& report)
+                           {
+                               return sink.Write(report);
+                           },
+                           4};
+};
+
+TEST(HidReportWriter, AWriteToAGoneDeviceRefusesEverythingAfter)
+{
+    FirstWriteEnds w(WriteResult::DeviceGone);
+    EXPECT_TRUE(Eventually(
+        [&]
         {
-            return sink.Write(r);
-        },
-        4);
-    const Report r(64, 0x28);
-    ASSERT_TRUE(writer.Submit(r.data(), r.size()));
-    ASSERT_TRUE(sink.WaitForWritten(1));
-    for (int i = 0; i < 1000 && !writer.HasFailed(); ++i)
-        std::this_thread::sleep_for(1ms);
-    EXPECT_TRUE(writer.HasFailed());
-    EXPECT_FALSE(writer.Submit(r.data(), r.size()));
+            return w.writer.IsDeviceGone();
+        }));
+    EXPECT_FALSE(w.writer.Submit(w.r.data(), w.r.size()));
+}
+
+TEST(HidReportWriter, ARefusedWriteIsReportedOnceAndTheWriterGoesOn)
+{
+    FirstWriteEnds w(WriteResult::Failed);
+    EXPECT_TRUE(Eventually(
+        [&]
+        {
+            return w.writer.TakeWriteFailure();
+        }));
+    EXPECT_FALSE(w.writer.TakeWriteFailure()) << "reported once";
+    EXPECT_FALSE(w.writer.IsDeviceGone());
+    ASSERT_TRUE(w.writer.Submit(w.r.data(), w.r.size()));
+    EXPECT_TRUE(w.sink.WaitForWritten(2));
 }
 
 TEST(HidReportWriter, RefusesEmptyReportsAndStopsWhileStalled)

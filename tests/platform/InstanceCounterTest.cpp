@@ -101,3 +101,45 @@ TEST(InstanceCounter, CountsFromManyThreadsWithoutLosingAny)
     EXPECT_EQ(c.count(), kThreads * kRounds);
 }
 } // namespace
+
+namespace
+{
+TEST(InstanceCounter, AcquireChecksAndTakesInOneStep)
+{
+    Counter c;
+    ASSERT_NE(c.handle, nullptr) << ::dlerror();
+    auto acquire = reinterpret_cast<int (*)(const char*)>(::dlsym(c.handle, "AcquireInstance"));
+    ASSERT_NE(acquire, nullptr);
+    while (c.count() > 0)
+        c.decrement();
+
+    EXPECT_EQ(acquire("/a.vst3"), 1) << "free: taken";
+    EXPECT_STREQ(c.getPath(), "/a.vst3");
+    EXPECT_EQ(acquire("/a.vst3"), 2) << "the owner shares";
+    EXPECT_EQ(acquire("/b.lv2"), 0) << "another bundle is refused";
+    EXPECT_EQ(c.count(), 2);
+    c.decrement();
+    c.decrement();
+
+    // Two bundles asking at once: exactly one takes the unit.
+    for (int round = 0; round < 50; ++round)
+    {
+        int results[2] = {-1, -1};
+        std::thread ta(
+            [&]
+            {
+                results[0] = acquire("/a.vst3");
+            });
+        std::thread tb(
+            [&]
+            {
+                results[1] = acquire("/b.lv2");
+            });
+        ta.join();
+        tb.join();
+        EXPECT_EQ(results[0] + results[1], 1) << "round " << round;
+        EXPECT_EQ(c.count(), 1);
+        c.decrement();
+    }
+}
+} // namespace

@@ -463,8 +463,8 @@ TEST_F(State, AnOpenEditorFollowsTheRestoredCustomAreaOnTheMessageThread)
     s.customMode = 1;
     s.customFxSelect = FX_CUSTOM_SELECT_RELEASE;
     Restore(BuildChunk(s)); // on the message thread: at once
-    EXPECT_EQ(gui.customAreaCalls, std::vector<bool>{true});
-    EXPECT_EQ(gui.shownPages, std::vector<int>{FX_CUSTOM_SELECT_RELEASE});
+    EXPECT_EQ(gui.ValuesOf("SetCustomArea"), std::vector<int>{1});
+    EXPECT_EQ(gui.ValuesOf("ShowCustomPage"), std::vector<int>{FX_CUSTOM_SELECT_RELEASE});
     std::vector<int> lastIndices;
     for (const auto& e : gui.Drain())
         if (e.id == GUI_MSG_INTERNAL_PARAM)
@@ -483,15 +483,15 @@ TEST_F(State, AnOpenEditorFollowsTheRestoredCustomAreaOnTheMessageThread)
             Restore(BuildChunk(s));
         });
     host.join();
-    EXPECT_EQ(gui.customAreaCalls.size(), 1u);
+    EXPECT_EQ(gui.ValuesOf("SetCustomArea").size(), 1u);
     EXPECT_TRUE(PumpUntil(
         [&]
         {
-            return gui.customAreaCalls.size() == 2;
+            return gui.ValuesOf("SetCustomArea").size() == 2;
         },
         2000));
-    EXPECT_EQ(gui.customAreaCalls.back(), false);
-    EXPECT_EQ(gui.shownPages.back(), FX_CUSTOM_SELECT_SCENE);
+    EXPECT_EQ(gui.ValuesOf("SetCustomArea").back(), 0);
+    EXPECT_EQ(gui.ValuesOf("ShowCustomPage").back(), FX_CUSTOM_SELECT_SCENE);
     model.SetGuiEditor(nullptr);
 }
 
@@ -509,14 +509,15 @@ TEST_F(State, AnEditorOpenedAfterTheRestoreIsNotCalledByIt)
     RecordingEditor gui;
     model.SetGuiEditor(&gui);
     PumpFor(30);
-    EXPECT_TRUE(gui.customAreaCalls.empty());
-    EXPECT_TRUE(gui.shownPages.empty());
+    EXPECT_TRUE(gui.ValuesOf("SetCustomArea").empty());
+    EXPECT_TRUE(gui.ValuesOf("ShowCustomPage").empty());
     model.SetGuiEditor(nullptr);
 }
 
 TEST_F(State, ARestoredSceneWaitsForTheTransportAndTheRhythmIsMuted)
 {
     TestPlayHead head;
+    head.playing = false; // the transport stands until the test starts it
     p->setPlayHead(&head);
     p->prepareToPlay(48000.0, 64);
     const std::vector<float> silence(64, 0.0f);

@@ -67,6 +67,7 @@ TEST(StateThreads, RestoresAndSavesWhileAudioRunsAndTheSceneWaitsForTheTransport
     auto p = MakeProcessor();
     auto& model = p->GetParamManager();
     TestPlayHead head;
+    head.playing = false; // the transport stands until the test starts it
     p->setPlayHead(&head);
     p->prepareToPlay(48000.0, 64);
     RecordingEditor gui;
@@ -116,7 +117,7 @@ TEST(StateThreads, RestoresAndSavesWhileAudioRunsAndTheSceneWaitsForTheTransport
         EXPECT_TRUE(PumpUntil(
             [&]
             {
-                return !gui.customAreaCalls.empty();
+                return !gui.ValuesOf("SetCustomArea").empty();
             },
             2000));
         gui.Drain();
@@ -135,8 +136,8 @@ TEST(StateThreads, RestoresAndSavesWhileAudioRunsAndTheSceneWaitsForTheTransport
         EXPECT_EQ(model.GetCommandWord(CMD_SCENE_FX), 3 + 10 * (3 - 1));
         EXPECT_FALSE(model.IsRhythmMute());
     }
-    for (const bool shown : gui.customAreaCalls)
-        EXPECT_TRUE(shown);
+    for (const int shown : gui.ValuesOf("SetCustomArea"))
+        EXPECT_EQ(shown, 1);
     model.SetGuiEditor(nullptr);
     p->setPlayHead(nullptr);
 }

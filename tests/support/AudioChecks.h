@@ -1,7 +1,7 @@
 #pragma once
 
 // Signal helpers shared by the audio-path tests: expected outputs computed from the framing
-// rules, and measurements of sines.
+// rules, measurements of sines, and the lag at which an output best matches its input.
 
 #include <cmath>
 #include <cstddef>
@@ -89,5 +89,55 @@ inline double SineResidual(const std::vector<float>& out, double frequency, doub
         worst = std::max(worst, std::abs(out[i] - fit.amplitude * std::sin(w)));
     }
     return worst;
+}
+/** Seconds for a decay to fall by 60 dB: a straight-line fit of energies (one per block of
+    blockSeconds) in dB between fromDb and toDb below the first block. */
+inline double DecayTime60(const std::vector<double>& energies, double blockSeconds, double fromDb = -10.0,
+                          double toDb = -40.0)
+{
+    const double top = 10.0 * std::log10(energies.front());
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    int n = 0;
+    for (size_t b = 0; b < energies.size(); ++b)
+    {
+        const double db = 10.0 * std::log10(energies[b] + 1e-300) - top;
+        if (db > fromDb || db < toDb)
+            continue;
+        const double x = static_cast<double>(b) * blockSeconds;
+        sx += x;
+        sy += db;
+        sxx += x * x;
+        sxy += x * db;
+        ++n;
+    }
+    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    return -60.0 / slope;
+}
+
+/** Correlation of out, lag samples later, with in over [begin, end). */
+inline double Correlation(const std::vector<float>& in, const std::vector<float>& out, long begin, long end, long lag)
+{
+    double c = 0.0;
+    for (long i = begin; i < end; ++i)
+        c += static_cast<double>(in[static_cast<size_t>(i)]) * out[static_cast<size_t>(i + lag)];
+    return c;
+}
+
+/** The lag in [from, to] at which out best matches in over [begin, end). */
+inline long BestLag(const std::vector<float>& in, const std::vector<float>& out, long begin, long end, long from,
+                    long to)
+{
+    long best = from;
+    double bestC = -1e30;
+    for (long lag = from; lag <= to; ++lag)
+    {
+        const double c = Correlation(in, out, begin, end, lag);
+        if (c > bestC)
+        {
+            bestC = c;
+            best = lag;
+        }
+    }
+    return best;
 }
 } // namespace vornax::test

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <atomic>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace vornax::test
@@ -37,9 +39,38 @@ public:
         return displayed[static_cast<size_t>(index)].load();
     }
 
-    void SetCustomArea(bool show) override { customAreaCalls.push_back(show); }
+    // The editor calls the unit's controls make, on the message thread.
+    struct Call
+    {
+        std::string what;
+        int value;
+        bool operator==(const Call& o) const { return what == o.what && value == o.value; }
+        friend std::ostream& operator<<(std::ostream& os, const Call& c)
+        {
+            return os << c.what << "(" << c.value << ")";
+        }
+    };
+    void SetCustomArea(bool show) override { calls.push_back({"SetCustomArea", show ? 1 : 0}); }
+    bool IsCustomAreaAnimating() const override { return animating; }
+    void UpdateComponentImage(ModelColour_t colour, bool) override
+    {
+        calls.push_back({"UpdateComponentImage", colour});
+    }
+    void TabPageChanged(int page) override { calls.push_back({"TabPageChanged", page}); }
+    void ShowCustomPage(int page) override { calls.push_back({"ShowCustomPage", page}); }
+    void StopOverdubDotTimer() override { calls.push_back({"StopOverdubDotTimer", 0}); }
+    std::vector<Call> calls;
+    bool animating = false;
 
-    void ShowCustomPage(int page) override { shownPages.push_back(page); }
+    /** The values of the recorded calls of one kind, in order. */
+    std::vector<int> ValuesOf(const std::string& what) const
+    {
+        std::vector<int> values;
+        for (const auto& c : calls)
+            if (c.what == what)
+                values.push_back(c.value);
+        return values;
+    }
 
     void SetDisplayed(HostParamIndex_t index, int value) { displayed[static_cast<size_t>(index)].store(value); }
 

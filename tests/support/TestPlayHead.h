@@ -1,6 +1,7 @@
 #pragma once
 
-// A play head at 120 BPM whose transport a test starts and stops from any thread.
+// A host's play head that a test sets, from any thread: tempo, position and whether the
+// transport plays.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -10,12 +11,15 @@ namespace vornax::test
 {
 struct TestPlayHead : juce::AudioPlayHead
 {
-    std::atomic<bool> playing{false};
+    std::atomic<double> bpm{120.0};
+    std::atomic<double> ppq{0.0};
+    std::atomic<bool> playing{true};
 
     juce::Optional<PositionInfo> getPosition() const override
     {
         PositionInfo info;
-        info.setBpm(120.0);
+        info.setBpm(bpm.load());
+        info.setPpqPosition(ppq.load());
         info.setIsPlaying(playing.load());
         return info;
     }
