@@ -615,3 +615,47 @@ TEST_F(Editor, ModelPageChangeReskinsOnlyOnce)
     editor->TabPageChanged(7); // no such page
     EXPECT_EQ(Model().GetCustomFxSelect(), FX_CUSTOM_SELECT_SCENE);
 }
+
+TEST_F(Editor, CustomSkinPassLeavesTheOtherChildrenAlone)
+{
+    auto* roll = Child(*editor, "BtnRoll");
+    auto* shift = Child(*editor, "BtnCustomShift");
+    const auto rollBounds = roll->getBounds();
+    const auto shiftBounds = shift->getBounds();
+    roll->setTopLeftPosition(0, 0);
+    shift->setTopLeftPosition(0, 0);
+    editor->UpdateComponentImage(MODEL_COLOUR_NONE, true);
+    EXPECT_EQ(roll->getPosition(), juce::Point<int>(0, 0));
+    EXPECT_EQ(shift->getBounds(), shiftBounds);
+    editor->UpdateComponentImage(MODEL_COLOUR_BLACK, false);
+    EXPECT_EQ(roll->getBounds(), rollBounds);
+
+    // One skin: either colour draws the same picture.
+    const auto black = editor->createComponentSnapshot(editor->getLocalBounds());
+    editor->UpdateComponentImage(MODEL_COLOUR_NONE, false);
+    const auto none = editor->createComponentSnapshot(editor->getLocalBounds());
+    for (int y = 0; y < black.getHeight(); y += 7)
+        for (int x = 0; x < black.getWidth(); x += 7)
+            ASSERT_EQ(black.getPixelAt(x, y).getARGB(), none.getPixelAt(x, y).getARGB()) << x << "," << y;
+}
+
+TEST(EditorOpen, WithTheCustomModeStoredItGrowsAfterTheFirstRefresh)
+{
+    PluginProcessor processor;
+    processor.GetParamManager().SetCustomModeOn(true);
+    PluginEditor editor(&processor, &processor.GetParamManager());
+    EXPECT_EQ(editor.getHeight(), 350);
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            return editor.getHeight() == 526;
+        },
+        500));
+    EXPECT_TRUE(editor.IsCustomAreaAnimating());
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            return !editor.IsCustomAreaAnimating();
+        },
+        1000));
+}
