@@ -4,6 +4,7 @@
 #include "MessagePump.h"
 #include "PluginProcessor.h"
 #include "SavedState.h"
+#include "TestPlayHead.h"
 #include "gui/PluginEditor.h"
 
 #include <gtest/gtest.h>
@@ -298,6 +299,31 @@ TEST_F(Editor, TempoDigitsCutWhileAutoIsOff)
     Drain();
     EXPECT_EQ(editor->GetDisplayedValueOfComp(HOST_PARAM_INTERNAL_BPM), 12850);
     EXPECT_TRUE(shows("128"));
+}
+
+TEST_F(Editor, TempoDigitsRoundTheHostTempoWhileAutoIsOn)
+{
+    vornax::test::TestPlayHead playHead;
+    playHead.bpm = 128.5;
+    processor.setPlayHead(&playHead);
+    processor.prepareToPlay(48000.0, 512);
+    juce::AudioBuffer<float> audio(2, 512);
+    audio.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock(audio, midi);
+    ASSERT_TRUE(Model().GetHostParamInt(HOST_PARAM_AUTO) == Model().GetHostParamMax(HOST_PARAM_AUTO));
+
+    auto* digits = Child<WidgetBlinkDigits>(*editor, "DispBpm7Seg");
+    editor->PostQueue(HOST_PARAM_INTERNAL_BPM, 12000, "", GUI_MSG_HOST_PARAM);
+    Drain();
+    EXPECT_EQ(editor->GetDisplayedValueOfComp(HOST_PARAM_INTERNAL_BPM), 12850); // the host's, not the value
+    WidgetBlinkDigits reference("Reference");
+    reference.SetDisplayText("129", WidgetBlinkDigits::DIGIT_ALL);
+    for (int d = 0; d < WidgetBlinkDigits::kDigits; ++d)
+        for (int s = 0; s < WidgetBlinkDigits::kSegments; ++s)
+            EXPECT_EQ(digits->IsSegmentLit(d, s), reference.IsSegmentLit(d, s)) << d << "," << s;
+    processor.releaseResources();
+    processor.setPlayHead(nullptr);
 }
 
 TEST_F(Editor, MirrorShowsTheUnitsHeldButtons)
