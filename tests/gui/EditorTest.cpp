@@ -548,7 +548,8 @@ TEST_F(Editor, ScreenshotsOfBothSizes)
     knob->setVisible(true);
     EXPECT_NE(panel.getPixelAt(at.x, at.y).getARGB(), withoutKnob.getPixelAt(at.x, at.y).getARGB());
 
-    editor->SetCustomArea(true);
+    Model().SetCustomModeOn(true); // as the custom button does: the area and its page's values
+    Model().UpdateGuiFromParam(true);
     ASSERT_TRUE(PumpUntil(
         [&]
         {
