@@ -1,7 +1,9 @@
 // The built plug-ins open their editor in a window, as a host shows it, on a virtual X display.
 
+#include "HostedState.h"
 #include "MessagePump.h"
 #include "PluginHost.h"
+#include "SavedState.h"
 
 #include <gtest/gtest.h>
 
@@ -61,9 +63,11 @@ struct Format
 {
     const char* name;
     const char* bundle;
+    /** A host-side state that hands chunk to the plug-in; base is a state of the same plug-in. */
+    juce::MemoryBlock (*wrap)(const juce::MemoryBlock& base, const Bytes& chunk);
 };
 
-const Format kFormats[] = {{"VST3", VORNAX_VST3_BUNDLE}, {"LV2", VORNAX_LV2_BUNDLE}};
+const Format kFormats[] = {{"VST3", VORNAX_VST3_BUNDLE, WrapVst3}, {"LV2", VORNAX_LV2_BUNDLE, WrapLv2}};
 
 /** Without a window manager some window-manager atoms do not exist, and the hosting side asks
     windows for them anyway; such requests fail harmlessly, so their errors are ignored. */
@@ -77,7 +81,7 @@ protected:
 };
 } // namespace
 
-TEST_P(EditorWindow, OpensInAWindowAtPanelSize)
+TEST_P(EditorWindow, OpensInAWindowAndFollowsARestoredCustomArea)
 {
     juce::String error;
     auto plugin = vornax::host::LoadPlugin(juce::File(GetParam().bundle), 48000.0, 512, error);
@@ -90,6 +94,19 @@ TEST_P(EditorWindow, OpensInAWindowAtPanelSize)
     PumpFor(300);
     EXPECT_EQ(editor->getWidth(), 800);
     EXPECT_EQ(editor->getHeight(), 350);
+
+    // A project that shows the custom area, loaded while the editor is open: the window grows.
+    juce::MemoryBlock base;
+    plugin->getStateInformation(base);
+    const auto project = GetParam().wrap(base, BuildChunk(Everything()).bytes);
+    plugin->setStateInformation(project.getData(), static_cast<int>(project.getSize()));
+    EXPECT_TRUE(PumpUntil(
+        [&]
+        {
+            return editor->getHeight() == 526;
+        },
+        3000))
+        << editor->getHeight();
 
     editor.reset();
     PumpFor(50);
