@@ -93,7 +93,6 @@ public:
     void UpdateComponentImageBlack(bool customGroupOnly);
     ParamManager* GetParamManager() const override { return paramManager; }
     void DispCustomAndStartTimer(juce::String text, bool longDisplay) override;
-    CustomAreaState_t GetCustomAreaState() const { return customArea.GetState(); }
     int GetQueueDropCount() const { return queueDrops.load(std::memory_order_relaxed); }
 
     void mouseMove(const juce::MouseEvent& e) override;
@@ -134,11 +133,8 @@ public:
     void RepaintSceneFxContents(int index);
     juce::Rectangle<int> UpdateOverdubButtonImage(bool flag);
 
-    // Children, for the tests and the model's mirror.
+    // What the tests observe.
     WidgetBlinkButton* GetRhythmFxButton(int i) const { return rhythmFxButtons[size_t(i)].get(); }
-    WidgetBlinkButton* GetSceneFxButton(int i) const { return sceneFxButtons[size_t(i)].get(); }
-    WidgetRadioButton* GetAddFxBeatButton(int i) const { return addFxBeatButtons[size_t(i)].get(); }
-    WidgetRadioButton* GetReleaseFxButton(int i) const { return releaseFxButtons[size_t(i)].get(); }
     WidgetCustomAreaTab* GetCustomAreaTab() const { return customAreaTab.get(); }
     float GetReleaseFadeLevel() const { return releaseFadeLevel; }
     bool IsReleaseShownPressed() const { return releaseShownPressed; }
@@ -197,7 +193,6 @@ private:
     const KnobPad* PadOf(const juce::Component* knobOrSlider) const;
     HostParamIndex_t SliderIndex(const juce::Slider* slider) const;
     void FadeAssistLine(WidgetAssistLine& line, float alpha);
-    void SkinBlinkButton(WidgetBlinkButton& b, const juce::Image& dark, const juce::Image& bright);
     int HostInt(HostParamIndex_t i) const;
     bool IsAtMax(HostParamIndex_t i) const;
     bool IsAtMin(HostParamIndex_t i) const;
