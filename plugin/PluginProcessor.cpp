@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "HostParameter.h"
+#include "gui/PluginEditor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,7 +73,7 @@ bool PluginProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
     return in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo();
 }
 
-juce::AudioProcessorEditor* PluginProcessor::createEditor() { return new juce::GenericAudioProcessorEditor(*this); }
+juce::AudioProcessorEditor* PluginProcessor::createEditor() { return new PluginEditor(this, &paramManager); }
 
 // ---------------------------------------------------------------------------------------------
 // Parameters

@@ -87,6 +87,12 @@ juce::String WidgetSettingsWindow::FrameworkNoticeFor(const juce::File& bundle)
     return isVst ? kSteinbergNotice : juce::String();
 }
 
+void WidgetSettingsWindow::SetVst3Wrapper(bool isVst3)
+{
+    frameworkNotice = isVst3 ? kSteinbergNotice : juce::String();
+    repaint();
+}
+
 void WidgetSettingsWindow::mouseDown(const juce::MouseEvent& e)
 {
     const auto p = e.getPosition();

@@ -30,6 +30,8 @@ public:
 
     /** The framework notice for a plug-in bundle: only a VST bundle carries it. */
     static juce::String FrameworkNoticeFor(const juce::File& bundle);
+    /** Shows the VST notice exactly when the editor runs inside the VST3 wrapper. */
+    void SetVst3Wrapper(bool isVst3);
 
     void mouseDown(const juce::MouseEvent& e) override;
     bool hitTest(int x, int y) override;

@@ -21,6 +21,8 @@ struct SinkRecorder : EditorSink
             writes.emplace_back(index, value);
     }
     int GetDisplayedValueOfComp(HostParamIndex_t) const override { return PARAM_VALUE_NONE; }
+    void SetCustomArea(bool) override {}
+    void ShowCustomPage(int) override {}
     std::vector<std::pair<int, int>> writes;
 };
 
