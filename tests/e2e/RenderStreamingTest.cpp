@@ -65,6 +65,9 @@ protected:
 
 TEST_F(RenderStreaming, MinutesTakeTheMemoryOfSecondsAndGiveTheSamplesOfOnePiece)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "under AddressSanitizer resident memory holds its shadow and quarantine, not the tool's";
+#endif
     ASSERT_TRUE(MakeSignal("short.wav", kShortSeconds));
     ASSERT_TRUE(MakeSignal("long.wav", kLongSeconds));
     const auto shortRun = Render("short.wav", "short-out.wav");
