@@ -40,7 +40,6 @@ constexpr int kPluginRuns = 3;          // the best of them counts: the machine 
 constexpr long kEngineFrames = 30000;   // 20 s at 48 kHz
 constexpr long kWarmFrames = 1500;      // run before timing, so effects and tails are under way
 constexpr double kFrameBudgetUs = 1e6 * kFrame / 48000.0;
-constexpr long kProbeFrames = 3000;
 
 struct Row
 {
@@ -171,27 +170,8 @@ FrameWords SceneRow(int number, int knob, int push)
     };
 }
 
-/** True when selecting the number changes the engine's output: it has an effect. */
-bool HasEffect(int number)
-{
-    vornax::test::ScopedFlushDenormals ftz;
-    EngineHarness with, without;
-    with.SkipSampleLoad();
-    without.SkipSampleLoad();
-    const auto a = SceneRow(number, 255, 255);
-    const auto b = SceneRow(0, 255, 255);
-    float inL[kFrame], inR[kFrame], outA[kFrame], outB[kFrame], outR[kFrame];
-    for (long f = 0; f < kProbeFrames; ++f)
-    {
-        a(with, f, inL, inR);
-        with.RunFrame(inL, inR, outA, outR);
-        b(without, f, inL, inR);
-        without.RunFrame(inL, inR, outB, outR);
-        if (std::memcmp(outA, outB, sizeof outA) != 0)
-            return true;
-    }
-    return false;
-}
+/** True when the dispatch table has an effect for the number. */
+bool HasEffect(int number) { return PluginBase::SceneFxDispatchTable()[number - 1].run != nullptr; }
 
 std::vector<Row> Rows()
 {
