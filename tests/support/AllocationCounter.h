@@ -5,7 +5,7 @@
 namespace vornax::test
 {
 /** Counts heap allocations (operator new, and malloc where the build allows replacing it) on
-    every thread while an instance lives. Link AllocationCounter.cpp into the test binary. */
+    every thread while an instance lives. Link RealtimeCounter.cpp into the test binary. */
 class AllocationCounter
 {
 public:

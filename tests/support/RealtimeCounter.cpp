@@ -1,4 +1,5 @@
 #include "RealtimeCounter.h"
+#include "AllocationCounter.h"
 
 #include <dlfcn.h>
 #include <pthread.h>
@@ -10,11 +11,16 @@
 namespace
 {
 std::atomic<bool> counting{false};
+std::atomic<bool> countEveryThread{false};
 std::atomic<std::size_t> allocations{0};
 std::atomic<std::size_t> locks{0};
 thread_local bool countedThread = false;
 
-bool Counted() { return countedThread && counting.load(std::memory_order_relaxed); }
+bool Counted()
+{
+    return counting.load(std::memory_order_relaxed) &&
+           (countedThread || countEveryThread.load(std::memory_order_relaxed));
+}
 
 void NoteAllocation()
 {
@@ -35,6 +41,19 @@ RealtimeCounter::~RealtimeCounter() { counting = false; }
 std::size_t RealtimeCounter::Allocations() const { return allocations.load(); }
 std::size_t RealtimeCounter::Locks() const { return locks.load(); }
 RealtimeCounter::CountedScope::CountedScope() { countedThread = true; }
+
+AllocationCounter::AllocationCounter()
+{
+    allocations = 0;
+    countEveryThread = true;
+    counting = true;
+}
+AllocationCounter::~AllocationCounter()
+{
+    counting = false;
+    countEveryThread = false;
+}
+size_t AllocationCounter::Count() const { return allocations.load(); }
 RealtimeCounter::CountedScope::~CountedScope() { countedThread = false; }
 } // namespace vornax::test
 

@@ -6,9 +6,9 @@ namespace vornax::test
 {
 /**
     Counts heap allocations and mutex locks made by the threads that have marked themselves with
-    a RealtimeCounter::CountedScope, while a RealtimeCounter lives. Link RealtimeCounter.cpp (and
-    not AllocationCounter.cpp) into the test binary. Locks are counted only in builds without a
-    sanitizer, whose runtimes own pthread_mutex_lock.
+    a RealtimeCounter::CountedScope, while a RealtimeCounter lives (AllocationCounter counts every
+    thread). Link RealtimeCounter.cpp into the test binary. Locks are counted only in builds
+    without a sanitizer, whose runtimes own pthread_mutex_lock.
 */
 class RealtimeCounter
 {
