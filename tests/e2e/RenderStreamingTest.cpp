@@ -25,7 +25,7 @@ class RenderStreaming : public ::testing::Test
 protected:
     void SetUp() override
     {
-        dir = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("vornax-stream", "");
+        dir = OwnTemporary("vornax-stream");
         ASSERT_TRUE(dir.createDirectory());
     }
 

@@ -23,7 +23,7 @@ class RenderTool : public ::testing::Test
 protected:
     void SetUp() override
     {
-        dir = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("vornax-render", "");
+        dir = OwnTemporary("vornax-render");
         ASSERT_TRUE(dir.createDirectory());
         ASSERT_TRUE(MakeSignal("in.wav", 4));
     }

@@ -10,6 +10,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -29,12 +30,19 @@ struct ToolResult
 
 /** Runs tool with args in directory dir (its output files are kept elsewhere). While it runs, whileRunning (when given)
    is called with its process id every few milliseconds until it returns false. */
+/** A temporary file or folder name of this process's own: CTest runs several test processes at
+    once, and a name that is merely free now would be taken by each of them. */
+inline juce::File OwnTemporary(const juce::String& prefix, const juce::String& suffix = {})
+{
+    const auto temp = juce::File::getSpecialLocation(juce::File::tempDirectory);
+    return temp.getNonexistentChildFile(prefix + "-" + juce::String(static_cast<int>(getpid())) + "-", suffix, false);
+}
+
 inline ToolResult RunTool(const juce::String& tool, const juce::StringArray& args, const juce::File& dir,
                           const std::function<bool(pid_t)>& whileRunning = {})
 {
-    const auto temp = juce::File::getSpecialLocation(juce::File::tempDirectory);
-    const auto outFile = temp.getNonexistentChildFile("vornax-tool-stdout", ".txt");
-    const auto errFile = temp.getNonexistentChildFile("vornax-tool-stderr", ".txt");
+    const auto outFile = OwnTemporary("vornax-tool-stdout", ".txt");
+    const auto errFile = OwnTemporary("vornax-tool-stderr", ".txt");
     std::vector<std::string> storage{tool.toStdString()};
     for (const auto& a : args)
         storage.push_back(a.toStdString());
