@@ -20,7 +20,8 @@ namespace
 {
 constexpr int kAnnouncedBlock = 512;
 constexpr int kLargestBlock = 3 * kAnnouncedBlock; // above the announced maximum
-constexpr int kStepMilliseconds = 15;
+/** Blocks the audio thread processes after each automation step, however fast it runs. */
+constexpr long kBlocksPerStep = 16;
 constexpr int kSceneButtonCount = 10;
 constexpr int kReleaseFxCount = 3;
 
@@ -28,7 +29,10 @@ constexpr int kReleaseFxCount = 3;
 class Automation
 {
 public:
-    explicit Automation(PluginProcessor& processor) : p(processor), model(processor.GetParamManager()) {}
+    Automation(PluginProcessor& processor, const std::atomic<long>& audioBlocks)
+        : p(processor), model(processor.GetParamManager()), blocks(audioBlocks)
+    {
+    }
 
     void Run()
     {
@@ -41,6 +45,8 @@ public:
         Set(HOST_PARAM_INTERNAL_BPM, 99999);
         StrikeTheDrums();
     }
+    /** The pauses taken, each after a change. */
+    long Steps() const { return steps; }
 
 private:
     void Set(HostParamIndex_t i, int v)
@@ -48,7 +54,13 @@ private:
         const RealtimeCounter::CountedScope counted;
         p.getParameters()[i]->setValue(model.GetHostParamElement(i).ConvertIntToHostScaling(v));
     }
-    void Pause() const { std::this_thread::sleep_for(std::chrono::milliseconds(kStepMilliseconds)); }
+    void Pause()
+    {
+        const long until = blocks.load() + kBlocksPerStep;
+        while (blocks.load() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ++steps;
+    }
 
     void SweepSceneKnob()
     {
@@ -122,6 +134,8 @@ private:
 
     PluginProcessor& p;
     ParamManager& model;
+    const std::atomic<long>& blocks;
+    long steps = 0;
 };
 
 /** processBlock on a thread of its own, in random block sizes, until told to stop. */
@@ -160,6 +174,7 @@ TEST(Realtime, TheAudioThreadNeverAllocatesNorLocksWhileEverySectionPlays)
 
         std::atomic<bool> stop{false};
         std::atomic<long> blocks{0};
+        long steps = 0;
         std::atomic<bool> automationDone{false};
         {
             const RealtimeCounter counter;
@@ -171,7 +186,9 @@ TEST(Realtime, TheAudioThreadNeverAllocatesNorLocksWhileEverySectionPlays)
             std::thread host(
                 [&]
                 {
-                    Automation(*p).Run();
+                    Automation automation(*p, blocks);
+                    automation.Run();
+                    steps = automation.Steps();
                     automationDone.store(true);
                 });
             // The message thread delivers posts, timers and editor records meanwhile.
@@ -192,7 +209,8 @@ TEST(Realtime, TheAudioThreadNeverAllocatesNorLocksWhileEverySectionPlays)
                 EXPECT_EQ(counter.Locks(), 0u);
             }
         }
-        EXPECT_GT(blocks.load(), 1000);
+        EXPECT_GE(blocks.load(), steps * kBlocksPerStep) << "every step was processed";
+        EXPECT_GT(steps, 100);
         p->GetParamManager().SetGuiEditor(nullptr);
         test::PumpFor(20);
     }
