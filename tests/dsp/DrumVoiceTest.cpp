@@ -1013,15 +1013,13 @@ TEST(CymbalVoice, TheRideLoopsWithoutAClickAndFallsToHalfIn3466Samples)
 
 TEST(CowbellVoice, TwoPulsesThroughABandPassAt869Hz)
 {
-    // From its definition, with the band-pass designed exactly at 869.8 Hz, Q 5.56.
+    // From its definition, with the band-pass's listed coefficients (869.8 Hz, Q 5.56) in
+    // single precision, as the voice runs it.
     constexpr int kFrames = 300;
     const Recording out = VoiceRun(kCymbal, 5, kStrikeFrame + kFrames);
-    const double w0 = 2.0 * kPi * 869.8 / kRate;
-    const double alpha = std::sin(w0) / (2.0 * 5.56);
-    const double norm = 1.0 / (1.0 + alpha);
-    const double b0 = alpha * norm;
-    const double a1 = -2.0 * std::cos(w0) * norm;
-    const double a2 = (1.0 - alpha) * norm;
+    const float b0 = 0.010121559f;
+    const float a1 = -1.9669384f;
+    const float a2 = 0.97975689f;
     const auto pulse = [](float p, float step, double slope)
     {
         double v = 0.0;
@@ -1035,18 +1033,18 @@ TEST(CowbellVoice, TwoPulsesThroughABandPassAt869Hz)
     };
     float p1 = 0.0f;
     float p2 = 0.5f;
-    double w1 = 0.0;
-    double w2 = 0.0;
+    float w1 = 0.0f;
+    float w2 = 0.0f;
     RampEnvelope env{1.0, 0.99, 0.9995834, 0.99970245, 0.02};
     const double gain = 1.5 * 0.63095737 * SlotGain();
     std::vector<double> expected(static_cast<size_t>(kFrames * kFrame));
     for (double& e : expected)
     {
-        const double x = pulse(p1, 0.016999999f, 58.823532) + pulse(p2, 0.011260416f, 88.80666);
+        const auto x = static_cast<float>(pulse(p1, 0.016999999f, 58.823532) + pulse(p2, 0.011260416f, 88.80666));
         Advance(p1, 0.016999999f);
         Advance(p2, 0.011260416f);
-        const double w = x - a1 * w1 - a2 * w2;
-        const double y = b0 * w - b0 * w2;
+        const float w = x - a1 * w1 - a2 * w2;
+        const float y = b0 * w - b0 * w2;
         w2 = w1;
         w1 = w;
         e = y * env.Step() * gain;
@@ -1054,7 +1052,7 @@ TEST(CowbellVoice, TwoPulsesThroughABandPassAt869Hz)
     const double peak = MaxAbs(std::vector<float>(expected.begin(), expected.end()), 0, expected.size());
     ASSERT_GT(peak, 0.05);
     for (size_t n = 0; n < expected.size(); ++n)
-        ASSERT_NEAR(out.left[StrikeStart() + n], expected[n], 0.01 * peak) << n;
+        ASSERT_NEAR(out.left[StrikeStart() + n], expected[n], 1e-6) << n;
 }
 
 // --- Shared designs -------------------------------------------------------------------------

@@ -121,6 +121,27 @@ TEST_F(AddFxEcho, EchoesEveryDelayWithFeedbackAtTheMixLaw)
                      {at + 72000, kImpulse * 0.7 * 0.7 * 0.7 * 0.7}});
 }
 
+TEST_F(AddFxEcho, OnlyTheBeatEchoesShiftItsFeedbackByTheKnobPush)
+{
+    constexpr int kPush = 255;
+    const int word = static_cast<int>(static_cast<int>(kPush * 0.196f) * 32767.0f / 255.0f);
+    for (const int number : {SCENE_FX_ECHO_TYPE2, SCENE_FX_ECHO_TYPE1, SCENE_FX_LPF_TYPE1, SCENE_FX_NOISE_TYPE1})
+    {
+        engine.Reset();
+        engine.SkipSampleLoad();
+        StubNumber(number);
+        Word(CMD_SCN_KNOB_ROT, 255);
+        Word(CMD_SCN_KNOB_PUSH, kPush);
+        Word(CMD_ADD_FX_ON, 1);
+        Word(CMD_ADD_FX_DELAY_MS, 250);
+        Word(CMD_SCENE_FX, number);
+        RunSilence(100); // past the start countdown
+        const bool beatEcho = number == SCENE_FX_ECHO_TYPE1 || number == SCENE_FX_ECHO_TYPE2;
+        EXPECT_EQ(Dsp().pitchChannels[3].pitchWord, beatEcho ? word : 0) << number;
+        EXPECT_NEAR(Dsp().addEchoFeedback.feedback.current, beatEcho ? 0.8 : 0.7, 1e-6) << number;
+    }
+}
+
 TEST_F(AddFxEcho, EveryBeatLengthIsItsOwnDelay)
 {
     for (const int ms : {62, 125, 250, 375, 500, 2048})
@@ -405,6 +426,21 @@ TEST_F(BeatEcho, WithTheAddFxOnTheInputClosesAndTheDryMovesToTheWetPath)
     // The direct signal through the wet path, the Add FX echo at 300 ms (feedback 0.7, mix 0.7),
     // and no beat-echo repeat at 500 ms.
     ExpectOnly(out, {{at, kImpulse}, {at + 14400, kImpulse * 0.49}, {at + 28800, kImpulse * 0.343}});
+}
+
+TEST_F(BeatEcho, ReleasedWhileTheAddFxIsOnItHandsTheDrySignalBack)
+{
+    Start(SCENE_FX_ECHO_TYPE2, 255);
+    Word(CMD_ADD_FX_DELAY_MS, 300);
+    Word(CMD_ADD_FX_ON, 1);
+    RunSilence(20);
+    ASSERT_EQ(Dsp().sceneDryCurve[31], 0.0f);
+    Word(CMD_SCENE_FX, 0); // the tail: its input fades out, the dry signal comes back
+    RunSilence(10);
+    EXPECT_EQ(Dsp().sceneDryCurve[31], 1.0f);
+    const int at = 11;
+    const auto out = Run(Impulse(20, at));
+    EXPECT_NEAR(out[at], kImpulse, 1e-6);
 }
 
 TEST_F(BeatEcho, ItRingsOnAfterReleaseUntilTheReleaseEndPulse)

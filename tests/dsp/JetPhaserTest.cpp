@@ -21,6 +21,8 @@ constexpr double kPi = 3.14159265358979323846;
 double X(int k) { return k > 3 ? (k - 3) / 252.0 : 0.0; }
 double JetDry(int k) { return X(k) < 0.25 ? 1.0 - 1.2 * X(k) : 0.7; }
 double PhaserDry(int k) { return X(k) < 0.25 ? 1.0 - 4.0 * X(k) : 0.0; }
+double JetWet(int k) { return X(k) < 0.25 ? 2.8 * X(k) : 0.7; }
+double PhaserWet(int k) { return X(k) < 0.25 ? 4.0 * X(k) : 1.0; }
 
 using ModFx = vornax::test::SceneFxFixture;
 } // namespace
@@ -128,6 +130,10 @@ TEST_F(ModFx, KnobMovesTheGainsWithinAFrameAndASelectionOverFive)
         {
             return number == SCENE_FX_MOD_TYPE1 ? JetDry(k) : PhaserDry(k);
         };
+        auto wetLaw = [number](int k)
+        {
+            return number == SCENE_FX_MOD_TYPE1 ? JetWet(k) : PhaserWet(k);
+        };
         const std::vector<float> in(kFrame, 0.0f);
         Select(number, 255);
         const PluginDSP& d = engine.Dsp();
@@ -143,6 +149,7 @@ TEST_F(ModFx, KnobMovesTheGainsWithinAFrameAndASelectionOverFive)
         {
             Run(in);
             EXPECT_NEAR(d.sceneDryCurve[kFrame - 1], dryLaw(d.sceneKnobSlew), 1e-5) << f;
+            EXPECT_NEAR(d.sceneWetGain.current, wetLaw(d.sceneKnobSlew), 1e-5) << f;
         }
         EXPECT_EQ(d.sceneKnobSlew, 20);
     }

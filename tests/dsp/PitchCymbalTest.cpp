@@ -204,6 +204,24 @@ TEST_F(PitchCymbal, CymbalLowPassCornerFollowsTheTriangleModulationDownTo4kHz)
         ASSERT_NEAR(out[i], expected[i], 1e-5) << i;
 }
 
+TEST_F(PitchCymbal, ReleasedTheCymbalLoopFallsSilentWithinAFrame)
+{
+    for (int number : {SCENE_FX_NOISE_TYPE3, SCENE_FX_NOISE_TYPE4})
+    {
+        SCOPED_TRACE(number);
+        Restart();
+        Select(number, 255);
+        engine.words[CMD_SCN_NOISE_VOL] = 255;
+        const auto playing = Run(std::vector<float>(static_cast<size_t>(50 * kFrame), 0.0f));
+        ASSERT_GT(*std::max_element(playing.begin(), playing.end()), 0.05f);
+        engine.words[CMD_SCENE_FX] = 0; // released: the tail runs on with the level at 0
+        Run(std::vector<float>(static_cast<size_t>(3 * kFrame), 0.0f));
+        ASSERT_EQ(engine.Dsp().sceneFxState, SCENE_FX_STATE_TAIL);
+        for (float v : Run(std::vector<float>(static_cast<size_t>(100 * kFrame), 0.0f)))
+            ASSERT_NEAR(v, 0.0f, 1e-6);
+    }
+}
+
 TEST_F(PitchCymbal, CymbalIsSilentAtKnobZeroToSevenAndItsDryStaysAtUnity)
 {
     for (int number : {SCENE_FX_NOISE_TYPE3, SCENE_FX_NOISE_TYPE4})

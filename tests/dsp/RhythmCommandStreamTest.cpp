@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <map>
 #include <sstream>
 
@@ -86,9 +88,10 @@ int VoicePhase(const SequencerFrame& press, bool& onTime)
     return onTime ? press.tick - m : press.tick - m + kQuarterGrid;
 }
 
-/** The stream of a kick pressed at frames[0] with the knob in zone 1: hits every period from
-    its grid point, taps at the offsets given with their levels. */
-std::vector<Words> KickStream(const std::vector<SequencerFrame>& frames, const std::map<int, int>& hitsAt)
+/** The stream of a kick pressed at frames[0]: hits every period from its grid point, taps at
+    the offsets given with their levels. */
+std::vector<Words> KickStream(const std::vector<SequencerFrame>& frames, const std::map<int, int>& hitsAt,
+                              int period = kPeriodZone1)
 {
     bool onTime = false;
     const int phase = VoicePhase(frames[0], onTime);
@@ -99,7 +102,7 @@ std::vector<Words> KickStream(const std::vector<SequencerFrame>& frames, const s
         Words& w = expected[n];
         w.rollCommand = kRollStop; // no roll engaged: stopped every frame
         const auto& f = frames[n];
-        const auto hit = hitsAt.find(Since(f.tick, phase));
+        const auto hit = hitsAt.find(Since(f.tick, phase, period));
         if (n == 0 && onTime)
             level = 255, w.triggers[0] = 1;
         else if (f.tickFrame && hit != hitsAt.end())
@@ -143,14 +146,39 @@ TEST(RhythmCommandStream, KickHitsOnceABeatFromTheGridPointOfItsPress)
     }
 }
 
-TEST(RhythmCommandStream, PushStepEightAddsTwoTapsAfterEveryHit)
+TEST(RhythmCommandStream, TapsFollowEveryHitAtTheZoneOffsetsWithThePushStepLevels)
 {
-    SequencerRig rig(120.0, kKnobZone1, kPushStep8);
-    rig.RunUntilNext(4 * kPeriodZone1, true);
-    rig.Key(kKickKeyNumber, 1);
-    const auto frames = rig.Run(kStreamFrames);
-    // Zone 1 taps at +8, +16, +24 ticks; push step 8 gives them 255, 249 and none.
-    EXPECT_TRUE(SameStream(frames, KickStream(frames, {{0, 255}, {8, 255}, {16, 249}})));
+    struct Case
+    {
+        unsigned short rot;
+        unsigned short push;
+        int period;
+        std::map<int, int> taps; // ticks after the hit -> level
+    };
+    // Taps 1..3 at the zone's offsets; their levels by push step (0 is no tap):
+    // tap 1: 0 0 0 0 0 0 249 252 255 252 252 252 252 252 252 252
+    // tap 2: 0 242 244 246 250 252 251 250 249 249 249 249 249 249 249 249
+    // tap 3: 0 0 0 0 0 0 0 0 0 0 0 242 243 244 245 246
+    const Case cases[] = {
+        {kKnobZone1, kPushStep8, 32, {{0, 255}, {8, 255}, {16, 249}}}, // zone 1: +8, +16, +24
+        {kKnobZone1, 100, 32, {{0, 255}, {16, 246}}},                  // push step 3: the middle tap only
+        {130, 220, 24, {{0, 255}, {8, 252}, {16, 249}, {20, 242}}},    // zone 2: +8, +16, +20; step 11
+        {130, 255, 24, {{0, 255}, {8, 252}, {16, 249}, {20, 246}}},    // step 15 outside zone 4
+        {200, 230, 16, {{0, 255}, {4, 252}, {8, 249}, {12, 243}}},     // zone 3: +4, +8, +12; step 12
+        {200, 240, 16, {{0, 255}, {4, 252}, {8, 249}, {12, 244}}},     // step 13
+        {250, 250, 8, {{0, 255}, {2, 252}, {4, 249}, {6, 245}}},       // zone 4: +2, +4, +6; step 14
+    };
+    for (const auto& c : cases)
+    {
+        SequencerRig rig(120.0, c.rot, c.push);
+        // A grid point whose phase in zone 2 (16 of 24) lies late in the period, so that the
+        // ticks before it in each period count back across the period's start.
+        rig.RunUntilNext(4 * kPeriodZone1 + kQuarterGrid, true);
+        rig.Key(kKickKeyNumber, 1);
+        const auto frames = rig.Run(kStreamFrames);
+        EXPECT_TRUE(SameStream(frames, KickStream(frames, c.taps, c.period)))
+            << "rotation " << c.rot << " push " << c.push;
+    }
 }
 
 TEST(RhythmCommandStream, KnobOffNeverTriggers)
@@ -194,18 +222,34 @@ TEST(RhythmCommandStream, RollStartsThenRepositionsAndStopsOnceWhenTheKnobGoesOf
     EXPECT_TRUE(SameStream(stopped, after));
 }
 
-TEST(RhythmCommandStream, TransGatesFourStepsOpenFourShutScaledByTheKnob)
+TEST(RhythmCommandStream, TransGatesStepThroughTheZoneRowScaledByTheKnob)
 {
     struct Case
     {
         unsigned short rot;
+        unsigned short push;
         int mix;
+        int period;
+        int interval; // ticks between gate steps
+        int steps;    // gate steps within the period
+        std::array<int, 8> gate;
     };
-    // Mix from the rotation: 0 below 11, rotation - 11 up to 30, then 20.
-    const Case cases[] = {{kKnobZone1, 20}, {20, 9}, {10, 0}};
+    // Mix from the rotation: 0 below 11, rotation - 11 up to 30, then 20. The gate rows by zone
+    // (A open, D closing, U opening, Z shut): zones 1 and 3 A A A D U Z U Z, zone 2 A A A Z U Z
+    // (two steps never reached), zone 4 A A D D U U Z Z. At push step 0 D is 100 and U 0; at
+    // push step 8 D is 42 and U 48.
+    const Case cases[] = {
+        {kKnobZone1, 0, 20, 32, 4, 8, {100, 100, 100, 100, 0, 0, 0, 0}},
+        {20, 0, 9, 32, 4, 8, {100, 100, 100, 100, 0, 0, 0, 0}},
+        {10, 0, 0, 32, 4, 8, {100, 100, 100, 100, 0, 0, 0, 0}},
+        {kKnobZone1, kPushStep8, 20, 32, 4, 8, {100, 100, 100, 42, 48, 0, 48, 0}},
+        {130, kPushStep8, 20, 24, 4, 6, {100, 100, 100, 0, 48, 0}},
+        {200, kPushStep8, 20, 16, 2, 8, {100, 100, 100, 42, 48, 0, 48, 0}},
+        {250, kPushStep8, 20, 8, 1, 8, {100, 100, 42, 42, 48, 48, 0, 0}},
+    };
     for (const auto& c : cases)
     {
-        SequencerRig rig(120.0, c.rot, 0);
+        SequencerRig rig(120.0, c.rot, c.push);
         const int press = 4 * kPeriodZone1;
         rig.RunUntilNext(press, true);
         rig.Key(kTransKeyNumber, 1);
@@ -218,13 +262,11 @@ TEST(RhythmCommandStream, TransGatesFourStepsOpenFourShutScaledByTheKnob)
             w.audioFx = 2;
             w.rollCommand = kRollStop;
             w.transMix = c.mix == 20 ? 255 : 255 * c.mix / 20;
-            // Zone 1, push 0: steps every 4 ticks at 100, 100, 100, 100, 0, 0, 0, 0.
-            const int step = Since(frames[n].tick, press) / 4;
-            const int open = step < 4 ? 100 : 0;
-            w.transGate = 100 - (100 - open) * c.mix / 20;
+            const int step = std::min(Since(frames[n].tick, press, c.period) / c.interval, c.steps - 1);
+            w.transGate = 100 - (100 - c.gate[static_cast<size_t>(step)]) * c.mix / 20;
             w.levels = {255, 255, 255, 255, 255};
         }
-        EXPECT_TRUE(SameStream(frames, expected)) << "rotation " << c.rot;
+        EXPECT_TRUE(SameStream(frames, expected)) << "rotation " << c.rot << " push " << c.push;
     }
 }
 
@@ -324,4 +366,64 @@ TEST(RhythmCommandStream, AVoicePressedAgainWithinAnEighthBeatOfItsHitIsNotStruc
     for (size_t n = 0; n + 1 < frames.size(); ++n)
         ASSERT_EQ(frames[n].out.voiceTriggers[0], 0);
     EXPECT_EQ(frames.back().out.voiceTriggers[0], 1);
+}
+
+TEST(RhythmCommandStream, ALateEffectPressWaitsForItsHalfBeatAndPlaysOnWhileHeld)
+{
+    SequencerRig rig;
+    constexpr int kHalfBeatPoint = 4 * kPeriodZone1 + 16;
+    rig.RunUntilNext(kHalfBeatPoint + 3, true); // three ticks late: it waits for the next point
+    rig.Key(kTransKeyNumber, 1);
+    const int next = kHalfBeatPoint + 16;
+    bool reached = false;
+    for (int n = 0; n < 4 * kFramesPerBeat120; ++n)
+    {
+        const auto f = rig.Frame();
+        reached = reached || (f.tickFrame && f.tick == next);
+        ASSERT_EQ(f.out.audioFxType, reached ? 2 : 0) << "tick " << f.tick;
+    }
+    EXPECT_TRUE(reached);
+}
+
+TEST(RhythmCommandStream, WithTheOverdubOffAVoiceIsNeverStoppedByItsGateLength)
+{
+    SequencerRig rig;
+    rig.RunUntilNext(4 * kPeriodZone1, true);
+    rig.Key(kKickKeyNumber, 1);
+    ASSERT_EQ(rig.Frame().out.voiceTriggers[0], 1);
+    rig.Key(kKickKeyNumber, 0);
+    for (const auto& f : rig.Run(4 * kFramesPerBeat120))
+        ASSERT_NE(f.out.voiceTriggers[0], kRollStop) << "tick " << f.tick;
+}
+
+TEST(RhythmCommandStream, VoiceTapsPlayUnderTransButNotUnderRollOrAdd)
+{
+    struct Case
+    {
+        int effectKey; // 0: none
+        bool voiceTaps;
+    };
+    const Case cases[] = {{0, true}, {kTransKeyNumber, true}, {kRollKeyNumber, false}, {3, false}};
+    for (const auto& c : cases)
+    {
+        SequencerRig rig(120.0, kKnobZone1, kPushStep8);
+        rig.Key(kOverdubKeyNumber, kOverdubRecordEvent);
+        rig.Frame();
+        const int press = 4 * kPeriodZone1;
+        rig.RunUntilNext(press, true);
+        if (c.effectKey != 0)
+            rig.Key(c.effectKey, 1);
+        rig.Key(kKickKeyNumber, 1);
+        ASSERT_EQ(rig.Frame().out.voiceTriggers[0], 1);
+        // Push step 8 in zone 1: taps at +8 and +16 ticks.
+        int taps = 0;
+        while (rig.NextTick() != press + kPeriodZone1 - 1)
+        {
+            const auto f = rig.Frame();
+            const bool tapTick = f.tickFrame && (f.tick == press + 8 || f.tick == press + 16);
+            ASSERT_EQ(f.out.voiceTriggers[0], tapTick && c.voiceTaps ? 1 : 0) << "tick " << f.tick;
+            taps += tapTick;
+        }
+        EXPECT_EQ(taps, 2) << c.effectKey;
+    }
 }

@@ -9,6 +9,8 @@ namespace
 {
 constexpr int kTapWord = CMD_RHYTHM_DELAY + 1;
 constexpr int kLevelWord = CMD_RHYTHM_DELAY + 7;
+constexpr int kReverseStartWord = CMD_RHYTHM_DELAY + 13;
+constexpr int kBeatMs = 500;
 constexpr long kHalfBeatFrames = 375; // 120 BPM
 
 class RhythmDelay : public test::RhythmEffectsFixture
@@ -332,4 +334,137 @@ TEST_F(RhythmDelay, AReverseReadWithoutEventsStopsShortOfTheRingLength)
             const long write = (f + 1) * kFrame;
             ASSERT_NEAR(Out(f * kFrame + i), In(write - (kRing - 64) + 31 - i), 1e-6) << f;
         }
+}
+
+TEST_F(RhythmDelay, ReverseDelayTapsAreSharesOfItsLengthWithLevelsByThePush)
+{
+    struct Case
+    {
+        int zone;
+        int push;
+        int lengthMs;
+        std::array<int, 3> levels; // taps 1-3; tap 0 is always 100, taps 4 and 5 silent
+    };
+    const Case cases[] = {
+        {0, 86, 2 * kBeatMs, {0, 0, 0}},    {1, 87, 2 * kBeatMs, {88, 0, 0}},   {2, 171, kBeatMs, {88, 0, 0}},
+        {3, 172, kBeatMs / 2, {61, 61, 0}}, {4, 254, kBeatMs / 4, {61, 61, 0}}, {1, 255, 2 * kBeatMs, {55, 55, 55}},
+        {2, 0, kBeatMs, {0, 0, 0}},
+    };
+    tickBeatMs = kBeatMs;
+    Select(AUDIO_RHYTHM_FX_REV_DELAY);
+    for (const Case& c : cases)
+    {
+        Knob(c.zone, c.push, 255);
+        // The length is taken on a half-beat tick (zone 4: a quarter-beat tick).
+        while ((Ticks(frame, tickBeatMs) & kBeatTickHalf) == 0)
+            Run();
+        Run();
+        const int l = c.lengthMs;
+        EXPECT_EQ((std::array<int, 4>{Taps()[0], Taps()[1], Taps()[2], Taps()[3]}),
+                  (std::array<int, 4>{0, l / 2, l / 4, 3 * l / 4}))
+            << "zone " << c.zone;
+        EXPECT_EQ(Levels(), (std::array<int, 6>{100, c.levels[0], c.levels[1], c.levels[2], 0, 0}))
+            << "zone " << c.zone << " push " << c.push;
+    }
+}
+
+TEST_F(RhythmDelay, AReverseStartMirrorsTheTimeSinceTheHalfBeatTickALateOneReachesBackFurther)
+{
+    // The quantiser's counters as they run in every frame: sixteenth ticks and samples since the
+    // last half-beat tick, late past the fourth sixteenth.
+    int sixteenths = 0;
+    long halfBeatPos = 0;
+    bool late = false;
+    long sinceHalf = 0;
+    const auto run = [&]
+    {
+        const unsigned short t = Ticks(frame, tickBeatMs);
+        sixteenths += (t & kBeatTickSixteenth) != 0;
+        if (sixteenths > 7 || (t & kBeatTickHalf) != 0)
+            sixteenths = 0, halfBeatPos = 0, late = false, sinceHalf = 0;
+        else
+            halfBeatPos += 32, late = sixteenths > 3, ++sinceHalf;
+        Run();
+    };
+    // The start once the time since the half-beat tick is h: twice h in 1/2 ms, or when late,
+    // twice (2 L - b + h) with L the reverse length.
+    const auto expectedStart = [&](int lengthMs)
+    {
+        const double m = late ? std::max(0.0, std::trunc(2.0 * lengthMs - kBeatMs + 2.0 * halfBeatPos / 48.0))
+                              : std::trunc(2.0 * halfBeatPos / 48.0);
+        return static_cast<int>(2 * m);
+    };
+    const auto runUntilAfterHalfBeat = [&](long frames)
+    {
+        while ((Ticks(frame, tickBeatMs) & kBeatTickHalf) == 0)
+            run();
+        run();
+        while (sinceHalf != frames)
+            run();
+    };
+    tickBeatMs = kBeatMs;
+    // Zone 0 sets the reverse length to two beats in every frame; zones 1 and 2 keep it until
+    // their next half-beat tick.
+    constexpr int kZeroLength = 2 * kBeatMs;
+    for (const long after : {150L, 190L, 300L})
+    {
+        SCOPED_TRACE(after);
+        // A zone change from 0 while the reverse delay runs.
+        Knob(0, 0, 255);
+        engine.words[CMD_RHYTHM_AUDIO_FX] = AUDIO_RHYTHM_FX_REV_DELAY;
+        for (int k = 0; k < 10; ++k)
+            run();
+        runUntilAfterHalfBeat(after - 1);
+        Knob(2, 0, 255);
+        run();
+        EXPECT_EQ(engine.Dsp().cmdWords.value[kReverseStartWord], expectedStart(kZeroLength)) << "late " << late;
+        EXPECT_EQ(Dsp().delayQuantizer.startedFlag, 1);
+
+        // A restart: the switch to the reverse delay takes the start computed in its first frame.
+        Knob(0, 0, 255);
+        engine.words[CMD_RHYTHM_AUDIO_FX] = AUDIO_RHYTHM_FX_NONE;
+        for (int k = 0; k < 10; ++k)
+            run();
+        runUntilAfterHalfBeat(after - 6);
+        Knob(1, 0, 255);
+        engine.words[CMD_RHYTHM_AUDIO_FX] = AUDIO_RHYTHM_FX_REV_DELAY;
+        for (int k = 0; k < 5; ++k)
+            run();
+        ASSERT_EQ(Dsp().rhythmFxType, AUDIO_RHYTHM_FX_REV_DELAY);
+        ASSERT_EQ(Dsp().delayQuantizer.startedFlag, 0);
+        run();
+        ASSERT_EQ(sinceHalf, after);
+        EXPECT_EQ(engine.Dsp().cmdWords.value[kReverseStartWord], expectedStart(kZeroLength)) << "late " << late;
+        EXPECT_EQ(Dsp().rhythmDelay.reverseStart, engine.Dsp().cmdWords.value[kReverseStartWord]);
+        EXPECT_EQ(Dsp().delayQuantizer.startedFlag, 1);
+    }
+}
+
+TEST_F(RhythmDelay, FromZoneZeroTheOffsetPatternStartsAtStepZeroOrTwoByTheTimeSinceTheTurn)
+{
+    tickBeatMs = kBeatMs;
+    const long beat = 48L * kBeatMs;
+    Knob(0, 255, 128);
+    Select(AUDIO_RHYTHM_FX_OFFSET);
+    for (const long gap : {100L, 320L, 370L})
+    {
+        SCOPED_TRACE(gap);
+        Knob(0, 255, 128);
+        while ((Ticks(frame, tickBeatMs) & kBeatTickHalf) == 0)
+            Run();
+        const long tick = frame + 2 * kHalfBeatFrames / 2; // the half-beat tick after this one
+        Run();
+        while (frame < tick - gap)
+            Run();
+        Knob(1, 255, 128);
+        while (frame <= tick)
+            Run();
+        ASSERT_NE(Ticks(tick, tickBeatMs) & kBeatTickHalf, 0);
+        // The position count since the turn decides: a half beat in (step 2) once it is at
+        // least 0.46875 of a beat, else from the start (step 0).
+        const long w = 32 * (gap + 1);
+        const bool halfIn = w >= static_cast<long>(0.46875 * static_cast<double>(beat));
+        Run();
+        EXPECT_EQ(Taps()[0], halfIn ? kBeatMs / 2 : 0); // zone 1: b / 2 at steps 2 and 3, else 0
+    }
 }

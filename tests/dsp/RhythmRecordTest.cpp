@@ -268,3 +268,88 @@ TEST(RhythmKnobPhase, ZoneZeroStopsAtTheNextQuarterBeat)
     for (const auto& f : rig.Run(3000))
         ASSERT_EQ(f.out.voiceTriggers[0], 0);
 }
+
+TEST(RhythmKnobPhase, UnderTheOverdubZoneZeroStopsOnTheFrameItIsTurnedTo)
+{
+    SequencerRig rig;
+    rig.Key(kOverdubKeyNumber, kOverdubRecordEvent);
+    rig.Run(400);
+    ASSERT_EQ(rig.sequencer.GetKnobPhaseState(), RhythmBase::KNOB_PHASE_RUN);
+    rig.RunUntilNext(16 * 20 + 1, true);
+    rig.context.knobRot = kKnobOff;
+    rig.Frame();
+    EXPECT_EQ(rig.sequencer.GetKnobPhaseMode(), RhythmBase::KNOB_PHASE_MODE_OFF);
+    EXPECT_EQ(rig.sequencer.GetKnobPhaseState(), RhythmBase::KNOB_PHASE_IDLE);
+}
+
+TEST(RhythmKnobPhase, UnderTheOverdubAVoiceHitJustBeforeTheKnobWentOffRingsOnFor240Frames)
+{
+    // The voice's timer as the step engine reads it is the frames since its hit less one: a voice
+    // hit less than 90 frames before rings on until that timer reaches 240, the others stop at
+    // once.
+    constexpr int kRetryStart = 90;
+    constexpr int kRetryKeep = 240;
+    for (const int offAfter : {50, kRetryStart, kRetryStart + 1, 150})
+    {
+        SequencerRig rig;
+        rig.Key(kOverdubKeyNumber, kOverdubRecordEvent);
+        rig.Frame();
+        const auto hit = PressOnTick(rig, 4 * kTicksPerBeat, kKickKeyNumber, 1); // held from here
+        ASSERT_EQ(hit.out.voiceTriggers[0], kTrigger);
+        const bool ringsOn = offAfter - 1 < kRetryStart;
+        const int stopAt = ringsOn ? kRetryKeep + 1 : offAfter;
+        for (int n = 1; n <= 2 * kRetryKeep; ++n)
+        {
+            if (n == offAfter)
+                rig.context.knobRot = kKnobOff;
+            ASSERT_EQ(rig.Frame().out.voiceTriggers[0], n == stopAt ? kStop : 0)
+                << "frame " << n << " after the hit, knob off after " << offAfter;
+        }
+    }
+}
+
+TEST(RhythmKnobPhase, AKnobTurnedOnAndOffWithinAHalfBeatStrikesOnceAtTheNextHalfBeat)
+{
+    SequencerRig rig(120.0, kKnobOff);
+    PressOnTick(rig, 4 * kTicksPerBeat, kKickKeyNumber, 1); // held, engaged but silent
+    rig.RunUntilNext(4 * kTicksPerBeat + 22, true);
+    rig.context.knobRot = kKnobZone1;
+    rig.Frame();
+    rig.context.knobRot = kKnobOff;
+    for (const auto& f : rig.Run(3000))
+        ASSERT_EQ(f.out.voiceTriggers[0], f.tickFrame && f.tick == 5 * kTicksPerBeat ? kTrigger : 0) << f.tick;
+}
+
+TEST(RhythmKnobPhase, AKnobTurnedOnStartsTheRepeatsAtTheNextHalfBeatWithNewPhases)
+{
+    SequencerRig rig(120.0, kKnobOff);
+    PressOnTick(rig, 4 * kTicksPerBeat, kKickKeyNumber, 1); // held; its own grid point is tick 128
+    rig.RunUntilNext(4 * kTicksPerBeat + 22, true);
+    rig.context.knobRot = kKnobZone1;
+    constexpr int kStart = 5 * kTicksPerBeat; // the next half beat
+    int hits = 0;
+    for (const auto& f : rig.Run(3000))
+    {
+        const bool expected = f.tickFrame && f.tick >= kStart && (f.tick - kStart) % kTicksPerBeat == 0;
+        ASSERT_EQ(f.out.voiceTriggers[0], expected ? kTrigger : 0) << f.tick;
+        hits += expected;
+    }
+    EXPECT_GE(hits, 3);
+}
+
+TEST(RhythmKnobPhase, UnderTheOverdubEngagedKeysLampHalfWhileTheKnobIsOffFullWhileItRuns)
+{
+    constexpr int kLampDim = 1;
+    constexpr int kLampHalf = 8;
+    constexpr int kLampFull = 0x80;
+    SequencerRig rig(120.0, kKnobOff);
+    rig.Key(kOverdubKeyNumber, kOverdubRecordEvent);
+    rig.Frame();
+    PressOnTick(rig, 4 * kTicksPerBeat, kKickKeyNumber, 1);
+    EXPECT_EQ(rig.sequencer.GetKeyHits(kKickKeyNumber - 1).lamp, kLampHalf);
+    EXPECT_EQ(rig.sequencer.GetKeyHits(kSnareKeyNumber - 1).lamp, kLampDim);
+    rig.context.knobRot = kKnobZone1;
+    rig.Run(2 * 750);
+    EXPECT_EQ(rig.sequencer.GetKeyHits(kKickKeyNumber - 1).lamp, kLampFull);
+    EXPECT_EQ(rig.sequencer.GetKeyHits(kSnareKeyNumber - 1).lamp, kLampDim);
+}

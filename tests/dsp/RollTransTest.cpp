@@ -14,11 +14,11 @@ constexpr int kRollFrames = DelayMemory::kRhythmRollPairs / 32; // 2.048 s
 class Roll : public test::RhythmEffectsFixture
 {
 protected:
-    /** Roll selected at full mix (wet 1, dry 0), stopped and silent. */
-    void SelectStoppedRoll()
+    /** Roll selected at a mix word (full: wet 1, dry 0), stopped and silent. */
+    void SelectStoppedRoll(unsigned short mix = 255)
     {
         Select(AUDIO_RHYTHM_FX_ROLL);
-        engine.words[CMD_TRANS_MIX] = 255;
+        engine.words[CMD_TRANS_MIX] = mix;
         RunWithOnce(CMD_ROLL_COMMAND, kStop);
         RunFrames(5);
         ASSERT_EQ(Dsp().roll.rollGain, 0.0f);
@@ -55,6 +55,27 @@ TEST_F(Roll, AStartIsDryUntilTheRepositionHasFadedOutThenTheRecordingFadesIn)
         // Roll gain and wet gain glide 0 -> 1 together over 160 samples; dry 1 -> 0.
         const double g = std::min(1.0, static_cast<double>(j + 1) / 160.0);
         const double expected = g * g * In(n0 * kFrame + j) + (1.0 - g) * In(playStart + j);
+        ASSERT_NEAR(Out(playStart + j), expected, 2e-5) << j;
+    }
+}
+
+TEST_F(Roll, AtAMiddleMixWordTheRecordingFadesInToItsWetAndDryLaws)
+{
+    constexpr unsigned short kMix = 128;
+    SelectStoppedRoll(kMix);
+    const long n0 = StartAndReposition();
+    RunFrames(4 + 5 + 10);
+
+    ExpectDry(n0, n0 + 28);
+    const double x = kMix / 255.0;
+    const double wet = 1.0 - (1.0 - x) * (1.0 - x);
+    const double dry = 1.0 - x * x;
+    const long playStart = (n0 + 29) * kFrame;
+    for (long j = 0; j < 15 * kFrame; ++j)
+    {
+        // The roll gain and the mix glide together over 160 samples.
+        const double g = std::min(1.0, static_cast<double>(j + 1) / 160.0);
+        const double expected = g * (wet * g) * In(n0 * kFrame + j) + (1.0 + (dry - 1.0) * g) * In(playStart + j);
         ASSERT_NEAR(Out(playStart + j), expected, 2e-5) << j;
     }
 }

@@ -328,6 +328,105 @@ TEST_F(SpiralTape, PitchStageTakesOverAfterItsStartCountdown)
     }
 }
 
+TEST_F(SpiralTape, PitchStageRateFollowsThePushTheKnobAndTheModulation)
+{
+    struct Case
+    {
+        int number;
+        int knob;
+        int push;
+    };
+    const Case cases[] = {{SCENE_FX_SPIRAL_UP_TYPE1, 200, 128},
+                          {SCENE_FX_SPIRAL_DOWN_TYPE1, 100, 255},
+                          {SCENE_FX_SPIRAL_UP_TYPE2, 60, 200},
+                          {SCENE_FX_SPIRAL_DOWN_TYPE2, 255, 64}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.number);
+        engine.Reset();
+        engine.SkipSampleLoad();
+        Word(CMD_BEAT_MS, kBeatMs);
+        Word(CMD_SCN_KNOB_PUSH, c.push);
+        Start(c.number, c.knob);
+        RunSilence(130); // past the start countdown
+        bool modulated = false;
+        for (int f = 0; f < 200; ++f)
+        {
+            // Quarter-beat ticks drive the push modulation.
+            Word(CMD_BEAT_TICKS, f % (kBeat / 4 / kFrame) == 0 ? kBeatTickQuarter : 0);
+            RunSilence(1);
+            const double v = Dsp().sceneKnobSlew * 0.0039215684;
+            const double m0 = Dsp().sceneModBuf[0];
+            modulated = modulated || m0 != 0.0;
+            const bool up = c.number == SCENE_FX_SPIRAL_UP_TYPE1 || c.number == SCENE_FX_SPIRAL_UP_TYPE2;
+            const double rate = up ? c.push * v * v * 0.43348947 * 0.0039215684 + (1 - 0.4 * v) * m0 * 0.5
+                                   : c.push * v * 0.75 * -0.0039215684 + (1 - 0.4 * v) * m0 * -0.23348948;
+            ASSERT_NEAR(Dsp().pitchRate4, rate, 1e-6) << "frame " << f;
+        }
+        EXPECT_TRUE(modulated);
+        EXPECT_EQ(Dsp().sceneKnobSlew, c.knob);
+    }
+}
+
+TEST_F(SpiralTape, DryCurvesOfTheDownEffectsAndTheTapeEchoesFollowTheirLaws)
+{
+    struct Case
+    {
+        int number;
+        int knob;
+        double dry;
+    };
+    // Spiral and reverb down: 1 up to x = 0.5, then 2 - 2x with x = (u - 3) / 252. Tape 14:
+    // 0.6 above y = 0.5, else 1 - 0.8 y (1 at knob 4 or less), y = (k - 4) / 251; tape 19:
+    // 1 - y (1 at knob 4 or less).
+    const auto down = [](int u)
+    {
+        return 2.0 - 2.0 * (u - 3) / 252.0;
+    };
+    const auto y = [](int k)
+    {
+        return (k - 4) * 0.003984064;
+    };
+    const Case cases[] = {
+        {SCENE_FX_SPIRAL_DOWN_TYPE1, 129, 1.0},
+        {SCENE_FX_SPIRAL_DOWN_TYPE1, 200, down(200)},
+        {SCENE_FX_REVERB_DOWN_TYPE1, 150, down(150)},
+        {SCENE_FX_REVERB_DOWN_TYPE1, 255, 0.0},
+        {SCENE_FX_SPIRAL_UP_TYPE2, 4, 1.0},
+        {SCENE_FX_SPIRAL_UP_TYPE2, 100, 1.0 - 0.8 * y(100)},
+        {SCENE_FX_SPIRAL_UP_TYPE2, 200, 0.6},
+        {SCENE_FX_SPIRAL_DOWN_TYPE2, 4, 1.0},
+        {SCENE_FX_SPIRAL_DOWN_TYPE2, 100, 1.0 - y(100)},
+        {SCENE_FX_SPIRAL_DOWN_TYPE2, 230, 1.0 - y(230)},
+    };
+    for (const Case& c : cases)
+    {
+        engine.Reset();
+        engine.SkipSampleLoad();
+        Word(CMD_BEAT_MS, kBeatMs);
+        Start(c.number, c.knob);
+        RunSilence(20);
+        for (int i = 0; i < kFrame; ++i)
+            ASSERT_NEAR(Dsp().sceneDryCurve[i], c.dry, 1e-5) << c.number << " knob " << c.knob;
+    }
+}
+
+TEST_F(SpiralTape, ReleasedTheTapeEchoFeedsBackAtTheLowerFeedback)
+{
+    for (const int number : {SCENE_FX_SPIRAL_UP_TYPE2, SCENE_FX_SPIRAL_DOWN_TYPE2})
+    {
+        engine.Reset();
+        engine.SkipSampleLoad();
+        Word(CMD_BEAT_MS, kBeatMs);
+        Start(number, 200);
+        RunSilence(800); // the line filled: the feedback follows its target
+        EXPECT_NEAR(Dsp().tape.tapeFeedback[0], 0.93f, 1e-6) << number;
+        Word(CMD_SCENE_FX, 0);
+        RunSilence(5);
+        EXPECT_NEAR(Dsp().tape.tapeFeedback[0], 0.8f, 1e-6) << number;
+    }
+}
+
 TEST_F(SpiralTape, NonFiniteInputDoesNotPoisonTheLoops)
 {
     for (const int n :
