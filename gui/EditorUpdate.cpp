@@ -2,6 +2,7 @@
 // follow the parameter model.
 #include "gui/PluginEditor.h"
 
+#include "MessageThread.h"
 #include "ParamManager.h"
 #include "ResCommon.h"
 #include "gui/ImageCustomizer.h"
@@ -36,7 +37,7 @@ void PluginEditor::PostQueue(int index, int value, const char* text, GuiMessageI
     }
     // Off the message thread nothing may be posted to the framework (it may lock or allocate):
     // the poll timer drains what other threads queue.
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (vornax::OnMessageThread())
         triggerAsyncUpdate();
 }
 
@@ -627,7 +628,6 @@ void PluginEditor::DispCustomAndStartTimer(juce::String text, bool longDisplay)
     }
     customPopup.setText(text, juce::dontSendNotification);
     customPopup.setVisible(true);
-    customPopup.toFront(false);
     startTimer(EDITOR_TIMER_POPUP, popupDurationMs);
 }
 
