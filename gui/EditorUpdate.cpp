@@ -23,7 +23,7 @@ const juce::Colour kAquaInner{0xff0000ff};
 const juce::Colour kAquaOuter{0x000000ff};
 } // namespace
 
-void PluginEditor::PostQueue(int index, int value, const char* text, GuiMessageId_t kind)
+bool PluginEditor::PostQueue(int index, int value, const char* text, GuiMessageId_t kind)
 {
     GuiQueueEntry entry;
     entry.id = kind;
@@ -33,12 +33,13 @@ void PluginEditor::PostQueue(int index, int value, const char* text, GuiMessageI
     if (!guiQueue.TryPush(entry))
     {
         queueDrops.fetch_add(1, std::memory_order_relaxed);
-        return;
+        return false;
     }
     // Off the message thread nothing may be posted to the framework (it may lock or allocate):
     // the poll timer drains what other threads queue.
     if (vornax::OnMessageThread())
         triggerAsyncUpdate();
+    return true;
 }
 
 void PluginEditor::handleAsyncUpdate()
