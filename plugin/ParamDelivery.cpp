@@ -48,6 +48,12 @@ void ParamManager::RequestGestureEnd(HostParamIndex_t i, bool related)
     WakeDelivery();
 }
 
+void ParamManager::RequestValueReport(HostParamIndex_t i)
+{
+    PushHostRequest(HostRequest::kReportValue, i, 0);
+    WakeDelivery();
+}
+
 void ParamManager::RequestTempoPost(int bpmX100, bool related)
 {
     // The related flag (Auto off for a clamped tempo) stays set until the post is delivered,
@@ -96,6 +102,11 @@ void ParamManager::DeliverHostRequests()
                 break;
             case HostRequest::kEndGesture:
                 handleMessage(VornMessage(request.index, request.value, VORN_MSG_END_GESTURE));
+                break;
+            case HostRequest::kReportValue:
+                // Outside the wrapper's own setValue call, which would not pass the report on.
+                if (auto* parameter = HostParameterObject(request.index))
+                    parameter->sendValueChangedMessageToListeners(GetHostParamFloat(request.index));
                 break;
             case HostRequest::kPostTempo:
             {

@@ -189,6 +189,9 @@ public:
 
     void RequestGestureBegin(HostParamIndex_t i);
     void RequestGestureEnd(HostParamIndex_t i, bool related);
+    /** The host set a value between i's steps: it is told the step applied, so its view (and
+        what it reads back from a saved project) is that step. */
+    void RequestValueReport(HostParamIndex_t i);
     bool IsGestureOpen(HostParamIndex_t i) const
     {
         return (openGestures.load(std::memory_order_acquire) & GestureBit(i)) != 0;
