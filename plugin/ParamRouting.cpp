@@ -32,13 +32,10 @@ namespace
 {
 constexpr int kRhythmSlots = 10;
 constexpr int kOverdubSlot = 11;
-constexpr int kOverdubDeleteBit = 4;
 constexpr int kSceneControlOffset = 9; // scene button host index + 9 = control number
 constexpr int kRhythmKnobByte = 23;
 constexpr int kSceneKnobByte = 40;
 constexpr int kTakeOverMargin = 4;
-constexpr int kKnobMax = 255;
-constexpr const char* kReleaseArmedLamp = "RLS_URA";
 
 bool IsRhythmButton(int i) { return i >= HOST_PARAM_RYTM_ROLL && i <= HOST_PARAM_RYTM_CYMBAL; }
 bool IsSceneButton(int i) { return i >= HOST_PARAM_SCN_MOD && i <= HOST_PARAM_SCN_REVERB_DOWN; }

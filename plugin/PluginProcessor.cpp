@@ -17,8 +17,6 @@ constexpr unsigned short kDefaultLoopBeats = 4;
 constexpr unsigned short kLongLoopBeats = 8;
 constexpr int kOverdubRecord = 1;
 constexpr int kOverdubPlay = 2;
-constexpr const char* kRhythmLampText = "RTM_ILM";
-constexpr const char* kOverdubLampText = "OVD_ILM";
 
 // Far beyond any tempo the model accepts, and small enough that the count fits an int.
 constexpr double kLargestTrackedBpm = 1.0e6;
