@@ -7,13 +7,10 @@
 
 namespace
 {
-constexpr int kKnobEnd = 255;
-constexpr int kOverdubDeleteBit = 4;
 constexpr int kMinBpmX100 = 4000;
 constexpr int kMaxBpmX100 = 99999;
-constexpr int kBodyColourBlack = 1;
 
-bool IsKnobEnd(int v) { return v == 0 || v == kKnobEnd; }
+bool IsKnobEnd(int v) { return v == 0 || v == kKnobMax; }
 } // namespace
 
 void PluginEditor::MouseUpDownGateButton(WidgetGateButton* button, bool isDown)
@@ -326,7 +323,7 @@ void PluginEditor::OnSettingsOk()
 void PluginEditor::InitSettingsWindow()
 {
     if (auto* box = windowSettings.GetBodyColourCb())
-        box->setSelectedId(kBodyColourBlack, juce::sendNotificationAsync);
+        box->setSelectedId(MODEL_COLOUR_BLACK, juce::sendNotificationAsync);
     if (paramManager->IsPlugAndPlayOn())
         windowSettings.GetPnPOnBtn()->setToggleState(true, juce::dontSendNotification);
     else
@@ -441,7 +438,7 @@ void PluginEditor::BigKnobRotateValueChanged(WidgetBigKnob* knob, double delta)
     const auto* pad = PadOf(knob);
     if (pad == nullptr)
         return;
-    const double v = juce::jlimit(0.0, double(kKnobEnd), pad->rotation->getValue() + delta);
+    const double v = juce::jlimit(0.0, double(kKnobMax), pad->rotation->getValue() + delta);
     pad->rotation->SetValue(v, true);
     knob->SetRotValue(int(v));
     paramManager->SetParamNotifyFromGui(pad->rotation, COMPONENT_TYPE_SLIDER, pad->rotationIndex);
@@ -454,7 +451,7 @@ void PluginEditor::BigKnobPushValueChanged(WidgetBigKnob* knob, double delta)
     const auto* pad = PadOf(knob);
     if (pad == nullptr)
         return;
-    const double v = juce::jlimit(0.0, double(kKnobEnd), pad->push->getValue() + delta);
+    const double v = juce::jlimit(0.0, double(kKnobMax), pad->push->getValue() + delta);
     pad->push->SetValue(v, true);
     knob->SetPushValue(int(v));
     paramManager->SetParamNotifyFromGui(pad->push, COMPONENT_TYPE_SLIDER, pad->pushIndex);

@@ -2,6 +2,7 @@
 // follow the parameter model.
 #include "gui/PluginEditor.h"
 
+#include "MessageThread.h"
 #include "ParamManager.h"
 #include "ResCommon.h"
 #include "gui/ImageCustomizer.h"
@@ -10,9 +11,7 @@
 
 namespace
 {
-constexpr int kKnobEnd = 255;
 constexpr int kOverdubModeBit = 2;
-constexpr int kOverdubDeleteBit = 4;
 const juce::Colour kGrey{juce::Colours::grey};
 const juce::Colour kOrangeInner{0xffff8a00};
 const juce::Colour kOrangeOuter{0x00ff8a00};
@@ -22,7 +21,7 @@ const juce::Colour kAquaInner{0xff0000ff};
 const juce::Colour kAquaOuter{0x000000ff};
 } // namespace
 
-void PluginEditor::PostQueue(int index, int value, const char* text, GuiMessageId_t kind)
+bool PluginEditor::PostQueue(int index, int value, const char* text, GuiMessageId_t kind)
 {
     GuiQueueEntry entry;
     entry.id = kind;
@@ -32,12 +31,13 @@ void PluginEditor::PostQueue(int index, int value, const char* text, GuiMessageI
     if (!guiQueue.TryPush(entry))
     {
         queueDrops.fetch_add(1, std::memory_order_relaxed);
-        return;
+        return false;
     }
     // Off the message thread nothing may be posted to the framework (it may lock or allocate):
     // the poll timer drains what other threads queue.
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (vornax::OnMessageThread())
         triggerAsyncUpdate();
+    return true;
 }
 
 void PluginEditor::handleAsyncUpdate()
@@ -161,7 +161,7 @@ void PluginEditor::UpdateKnobParam(HostParamIndex_t index, int value)
     if (pad.line->GetCurrentControlCompName() != pad.knob->getName())
         return;
     const auto thumb = slider.GetThumbPoint();
-    const bool solid = value == 0 || value == kKnobEnd;
+    const bool solid = value == 0 || value == kKnobMax;
     if (rotation)
         pad.line->SetHorizontalLine(thumb.y, thumb.x, solid);
     else
@@ -290,7 +290,7 @@ void PluginEditor::ReleaseControl(int value)
             rhythmFxButtons[size_t(i)]->SetBrightImageOpacity(releaseFadeLevel);
             rhythmFxButtons[size_t(i)]->SetForcedBrightness(true);
             if (overdub)
-                IlluminationControl(VornaxController_t(CTRL_ROLL + i), 1, "RTM_ILM");
+                IlluminationControl(VornaxController_t(CTRL_ROLL + i), 1, kRhythmLampText);
         }
         for (auto& b : sceneFxButtons)
         {
@@ -319,7 +319,7 @@ void PluginEditor::ReleaseControl(int value)
         if (overdub)
         {
             b.SetForcedBrightness(true);
-            IlluminationControl(VornaxController_t(CTRL_ROLL + i), 1, "RTM_ILM");
+            IlluminationControl(VornaxController_t(CTRL_ROLL + i), 1, kRhythmLampText);
         }
         else
         {
@@ -393,13 +393,13 @@ bool PluginEditor::LampsIgnored() const
 
 void PluginEditor::IlluminationControl(VornaxController_t controller, int value, const juce::String& text)
 {
-    if (text == "OVD_ILM")
+    if (text == kOverdubLampText)
         OverdubIllumination(value);
-    else if (text == "RTM_ILM")
+    else if (text == kRhythmLampText)
         RhythmIllumination(controller, value);
-    else if (text == "RLS_FO")
+    else if (text == kReleaseFadeText)
         ReleaseFadeStep();
-    else if (text == "RLS_URA")
+    else if (text == kReleaseArmedLamp)
         ReleaseArmedMark(controller, value);
     else
         DispCustomAndStartTimer(text, value != 0);
@@ -627,7 +627,6 @@ void PluginEditor::DispCustomAndStartTimer(juce::String text, bool longDisplay)
     }
     customPopup.setText(text, juce::dontSendNotification);
     customPopup.setVisible(true);
-    customPopup.toFront(false);
     startTimer(EDITOR_TIMER_POPUP, popupDurationMs);
 }
 
@@ -652,7 +651,7 @@ void PluginEditor::ReleaseFadeTimerStep()
         releaseFadeLevel = 0.0f;
         stopTimer(EDITOR_TIMER_RELEASE_FADE);
     }
-    PostQueue(0, 0, "RLS_FO", GUI_MSG_ILLUMINATION);
+    PostQueue(0, 0, kReleaseFadeText, GUI_MSG_ILLUMINATION);
 }
 
 void PluginEditor::timerCallback(int timerId)

@@ -82,7 +82,7 @@ public:
     ~PluginEditor() override;
 
     // The parameter model's view of the editor (any thread for the first two).
-    void PostQueue(int index, int value, const char* text, GuiMessageId_t kind) override;
+    bool PostQueue(int index, int value, const char* text, GuiMessageId_t kind) override;
     int GetDisplayedValueOfComp(HostParamIndex_t index) const override;
     void SetCustomArea(bool show) override;
     void ShowCustomPage(int page) override;

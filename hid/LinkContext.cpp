@@ -1,6 +1,7 @@
 #include "LinkContext.h"
 
 #include "InstanceCountManager.h"
+#include "MessageThread.h"
 #include "platform/hid/LinuxHidBackend.h"
 #include "platform/juce/MessageThreadRunLoop.h"
 
@@ -12,14 +13,7 @@ namespace
 constexpr int kEnumerateEveryTurns = 500 / vornax::platform::MessageThreadRunLoop::kTurnIntervalMs;
 } // namespace
 
-void AssertLinkThread()
-{
-    // Headless tools without a message manager have one thread only; a thread that holds the
-    // message manager's lock acts for the message thread.
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    jassert(mm == nullptr || mm->currentThreadHasLockedMessageManager());
-    juce::ignoreUnused(mm);
-}
+void AssertLinkThread() { jassert(vornax::OnMessageThread()); }
 
 LinkContext::LinkContext() = default;
 LinkContext::~LinkContext() = default;

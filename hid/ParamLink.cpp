@@ -1,6 +1,7 @@
 // One instance's side of the link to the unit: attaching to the bundle's link object, the
 // colour query, the link request judged by the unit's echo of our identifier, the keep-alive
 // and plug-and-play. Message thread only; other threads hand their calls over.
+#include "MessageThread.h"
 #include "ParamManager.h"
 
 #include <cstring>
@@ -23,14 +24,7 @@ constexpr std::size_t kLinkEchoLength = kAnswerDataByte + kIdentifierLength;
 constexpr unsigned char kColourAnswerCode = 1;
 constexpr unsigned char kColourBlack = 1;
 
-bool OnMessageThread()
-{
-    // Without a message manager (headless tools) the calling thread is the only one; a thread
-    // that holds the message manager's lock (a wrapper creating or releasing the plug-in) acts
-    // for the message thread, which waits for it meanwhile.
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm == nullptr || mm->currentThreadHasLockedMessageManager();
-}
+using vornax::OnMessageThread;
 
 /** InitHid asked for on another thread, carried out when the message thread delivers it. */
 class InitHidMessage : public juce::Message

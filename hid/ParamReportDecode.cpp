@@ -18,7 +18,6 @@ constexpr unsigned char kLinkGoneMask = 0xF0;
 constexpr std::size_t kMinStateReportLength = CTRL_RLS_FX_ON + 1;
 constexpr int kFirstChangeByte = CTRL_AUTO;
 constexpr int kLastControl = CTRL_RLS_FX_ON;
-constexpr int kOverdubDeleteBit = 4;
 constexpr int kOverdubSlot = RHYTHM_SECTION_MODE_OVERDUB;
 constexpr int kVoiceMarkNone = 0;
 constexpr int kVoiceMarkSelected = 1;

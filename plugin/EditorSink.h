@@ -38,8 +38,9 @@ class EditorSink
 public:
     virtual ~EditorSink() = default;
 
-    /** Queues a message; the editor applies it later on the message thread. */
-    virtual void PostQueue(int index, int value, const char* text, GuiMessageId_t kind) = 0;
+    /** Queues a message; the editor applies it later on the message thread. False when the
+        queue was full and the message is lost. */
+    virtual bool PostQueue(int index, int value, const char* text, GuiMessageId_t kind) = 0;
 
     /** What the screen shows for Auto (0/1), InternalBpm (BPM x 100), a rhythm or scene button
         (1 while it blinks, else 0); PARAM_VALUE_NONE for anything else. */

@@ -3,6 +3,8 @@
 #include "ParamTables.h"
 #include "PluginProcessor.h"
 
+#include <cmath>
+
 HostParameter::HostParameter(PluginProcessor& owner, HostParamIndex_t index)
     : juce::AudioProcessorParameterWithID(juce::ParameterID(gHostParaTable[index].name, 1), gHostParaTable[index].name)
     , processor(owner)
@@ -10,9 +12,25 @@ HostParameter::HostParameter(PluginProcessor& owner, HostParamIndex_t index)
 {
 }
 
+namespace
+{
+// Fewer steps than the host's percent texts show: buttons and selectors. Finer parameters
+// (tempo, knobs) apply a host value within a percent of it and are not reported back.
+constexpr int kShownPercentSteps = 100;
+} // namespace
+
 float HostParameter::getValue() const { return processor.getParameter(paramIndex); }
 
-void HostParameter::setValue(float newValue) { processor.setParameter(paramIndex, newValue); }
+void HostParameter::setValue(float newValue)
+{
+    processor.setParameter(paramIndex, newValue);
+    auto& model = processor.GetParamManager();
+    const auto& element = model.GetHostParamElement(paramIndex);
+    const bool stepped = element.GetMaxParamInt() - element.GetMinParamInt() < kShownPercentSteps;
+    // A host value between two steps applies the nearest one: the host's own view follows it.
+    if (stepped && std::isfinite(newValue) && element.GetCurrentParamFloat() != newValue)
+        model.RequestValueReport(paramIndex);
+}
 
 float HostParameter::getDefaultValue() const
 {

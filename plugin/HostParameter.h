@@ -16,7 +16,10 @@ class HostParameter : public juce::AudioProcessorParameterWithID
 public:
     HostParameter(PluginProcessor& owner, HostParamIndex_t index);
 
+    /** The value applied: for a host value between two steps, the nearest step. */
     float getValue() const override;
+    /** Applies the nearest step; a stepped parameter (a button or selector) given a value
+        between its steps then tells the host the step, on the message thread. */
     void setValue(float newValue) override;
     /** The table default as a host value, so every host resets to the state a new instance has. */
     float getDefaultValue() const override;

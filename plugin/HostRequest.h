@@ -15,7 +15,8 @@ struct HostRequest
         kSetParam,        ///< set the parameter to value, notifying the host
         kSetParamFromTap, ///< as kSetParam, for the tempo tap tempo measured: the tap goes on
         kEndGesture,      ///< end the gesture; value non-zero also ends its related group
-        kPostTempo        ///< post the latest followed host tempo (the value is held aside)
+        kPostTempo,       ///< post the latest followed host tempo (the value is held aside)
+        kReportValue      ///< tell the wrappers the value the parameter applies, without a gesture
     };
 
     Kind kind = kBeginGesture;

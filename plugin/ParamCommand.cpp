@@ -13,7 +13,6 @@ constexpr double kMaxBpm = 999.99;
 constexpr double kCentiBpm = 100.0;
 constexpr double kMsPerMinute = 60.0 * 1000.0;
 constexpr int kSceneButtonCount = 10;
-constexpr int kKnobMax = 255;
 constexpr int kVoiceVolumeOffset = 240;
 
 // Engine release types by RlsFxSelect.

@@ -1,6 +1,7 @@
 // Delivery to the host: gestures and plug-in-initiated changes reach the host only on the
 // message thread, in the order they were asked for from any thread; timers asked for off the
 // message thread are started there too.
+#include "MessageThread.h"
 #include "ParamDeliveryPump.h"
 #include "ParamManager.h"
 #include "PluginProcessor.h"
@@ -9,14 +10,6 @@ using namespace vornax;
 
 namespace
 {
-// JUCE's own check takes a mutex, and the audio thread asks here for every request it makes:
-// compare with the message thread's id, which is only set while the framework starts.
-bool OnMessageThread()
-{
-    const auto* manager = juce::MessageManager::getInstanceWithoutCreating();
-    return manager != nullptr && manager->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
-}
-
 const NoHoldControlTimerRecord* FindNoHoldByParam(int hostParam)
 {
     for (const auto& record : gNoHoldControlTimerTable)
@@ -52,6 +45,12 @@ void ParamManager::RequestGestureBegin(HostParamIndex_t i)
 void ParamManager::RequestGestureEnd(HostParamIndex_t i, bool related)
 {
     PushHostRequest(HostRequest::kEndGesture, i, related ? 1 : 0);
+    WakeDelivery();
+}
+
+void ParamManager::RequestValueReport(HostParamIndex_t i)
+{
+    PushHostRequest(HostRequest::kReportValue, i, 0);
     WakeDelivery();
 }
 
@@ -103,6 +102,11 @@ void ParamManager::DeliverHostRequests()
                 break;
             case HostRequest::kEndGesture:
                 handleMessage(VornMessage(request.index, request.value, VORN_MSG_END_GESTURE));
+                break;
+            case HostRequest::kReportValue:
+                // Outside the wrapper's own setValue call, which would not pass the report on.
+                if (auto* parameter = HostParameterObject(request.index))
+                    parameter->sendValueChangedMessageToListeners(GetHostParamFloat(request.index));
                 break;
             case HostRequest::kPostTempo:
             {

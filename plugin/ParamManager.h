@@ -134,8 +134,9 @@ public:
     /** The unit's change of a host value, with soft take-over of the two knob rotations. */
     void SetParamNotifyFromHid(HostParamIndex_t i, int v);
     /** Queues a message to the open editor; a host-parameter message of a rhythm or scene
-        button becomes the section's active button. Any thread. */
-    void PostMessageToGui(int index, int value, GuiMessageId_t kind, const char* text = "");
+        button becomes the section's active button. False when no editor took it (none is
+        open, or its queue was full). Any thread. */
+    bool PostMessageToGui(int index, int value, GuiMessageId_t kind, const char* text = "");
     void UpdateGuiFromParam(bool customPageOnly);
 
     // The command block.
@@ -188,6 +189,9 @@ public:
 
     void RequestGestureBegin(HostParamIndex_t i);
     void RequestGestureEnd(HostParamIndex_t i, bool related);
+    /** The host set a value between i's steps: it is told the step applied, so its view (and
+        what it reads back from a saved project) is that step. */
+    void RequestValueReport(HostParamIndex_t i);
     bool IsGestureOpen(HostParamIndex_t i) const
     {
         return (openGestures.load(std::memory_order_acquire) & GestureBit(i)) != 0;
@@ -283,8 +287,17 @@ public:
 
     void SetAudioProcessor(juce::AudioProcessor* p);
     /** Attaches the open editor, or detaches it with null; detaching returns only when no
-        other thread is still inside a call on the previous editor. */
-    void SetGuiEditor(EditorSink* e) { editor.Set(e); }
+        other thread is still inside a call on the previous editor. An editor attached gets the
+        rhythm lamps anew. */
+    void SetGuiEditor(EditorSink* e)
+    {
+        editor.Set(e);
+        if (e != nullptr)
+            lampsOutdated.store(true);
+    }
+    /** Audio thread, once per frame: true once after an editor was attached or fully refreshed,
+        when the rhythm lamps must be posted again whether or not they changed. */
+    bool TakeLampsOutdated() { return lampsOutdated.load(std::memory_order_relaxed) && lampsOutdated.exchange(false); }
     void SetBeatManagerPointer(BeatManager* b);
     void SetNullPointerForBeatManager() { beatManager = nullptr; }
 
@@ -420,6 +433,7 @@ private:
     std::atomic<bool> plugAndPlay{true};
     std::atomic<ModelColour_t> guiModelColour{MODEL_COLOUR_BLACK};
     std::atomic<bool> editorFollowPending{false};
+    std::atomic<bool> lampsOutdated{false};
     bool decimalBpmChange = false;
     std::atomic<int> tapState{0};
     int tapCount = 0;

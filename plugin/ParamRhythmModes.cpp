@@ -10,9 +10,7 @@ constexpr int kFirstRhythmSlot = RHYTHM_SECTION_MODE_RYTM_ROLL;
 constexpr int kLastEffectSlot = RHYTHM_SECTION_MODE_RYTM_OFFSET;
 constexpr int kLastRhythmSlot = RHYTHM_SECTION_MODE_RYTM_CYMBAL;
 constexpr int kOverdubSlot = RHYTHM_SECTION_MODE_OVERDUB;
-constexpr int kOverdubDeleteBit = 4;
 constexpr int kControlOfSlot = CTRL_ROLL - RHYTHM_SECTION_MODE_RYTM_ROLL; // control = slot + 7
-constexpr const char* kReleaseArmedLamp = "RLS_URA";
 
 bool IsDrumVoiceControl(int control) { return control >= CTRL_KICK && control <= CTRL_CYMBAL; }
 } // namespace

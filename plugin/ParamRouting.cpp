@@ -32,13 +32,10 @@ namespace
 {
 constexpr int kRhythmSlots = 10;
 constexpr int kOverdubSlot = 11;
-constexpr int kOverdubDeleteBit = 4;
 constexpr int kSceneControlOffset = 9; // scene button host index + 9 = control number
 constexpr int kRhythmKnobByte = 23;
 constexpr int kSceneKnobByte = 40;
 constexpr int kTakeOverMargin = 4;
-constexpr int kKnobMax = 255;
-constexpr const char* kReleaseArmedLamp = "RLS_URA";
 
 bool IsRhythmButton(int i) { return i >= HOST_PARAM_RYTM_ROLL && i <= HOST_PARAM_RYTM_CYMBAL; }
 bool IsSceneButton(int i) { return i >= HOST_PARAM_SCN_MOD && i <= HOST_PARAM_SCN_REVERB_DOWN; }
@@ -354,11 +351,11 @@ void ParamManager::SetParamNotifyFromHid(HostParamIndex_t i, int v)
     StartTimerForEndParameterChangeGesture(i);
 }
 
-void ParamManager::PostMessageToGui(int index, int value, GuiMessageId_t kind, const char* text)
+bool ParamManager::PostMessageToGui(int index, int value, GuiMessageId_t kind, const char* text)
 {
     const EditorLink::Use gui(editor);
     if (!gui)
-        return;
+        return false;
     if (kind == GUI_MSG_HOST_PARAM && IsRhythmButton(index))
     {
         kind = GUI_MSG_FX_GROUP;
@@ -369,7 +366,7 @@ void ParamManager::PostMessageToGui(int index, int value, GuiMessageId_t kind, c
         kind = GUI_MSG_FX_GROUP;
         value = GetActiveSceneFx();
     }
-    gui->PostQueue(index, value, text, kind);
+    return gui->PostQueue(index, value, text, kind);
 }
 
 void ParamManager::UpdateGuiFromParam(bool customPageOnly)
@@ -386,6 +383,8 @@ void ParamManager::UpdateGuiFromParam(bool customPageOnly)
         for (int i = 0; i < HOST_PARAM_NONE; ++i)
             PostMessageToGui(i, GetHostParamInt(static_cast<HostParamIndex_t>(i)), GUI_MSG_HOST_PARAM);
         postInternal(0, INTERNAL_PARAM_NONE - 1);
+        // The refresh may have drawn the rhythm buttons over: the lamps follow it.
+        lampsOutdated.store(true);
         return;
     }
     switch (GetCustomFxSelect())

@@ -1,4 +1,5 @@
 // The saved state: what the host stores with its project and hands back on load or preset recall.
+#include "MessageThread.h"
 #include "ParamManager.h"
 #include "StateChunk.h"
 
@@ -12,8 +13,6 @@ constexpr int kNudgeStep = BeatManager::kNudgeStep;
 constexpr int kNudgeMax = BeatManager::kNudgeLimit / kNudgeStep * kNudgeStep;
 
 bool IsSavedType(int type) { return type == PARAM_TYPE_VALUE || type == PARAM_TYPE_BUTTON; }
-
-bool OnMessageThread() { return juce::MessageManager::existsAndIsCurrentThread(); }
 
 /** Reads a section's tag and byte count; the section's data must follow in full. */
 bool OpenSection(StateChunk::Reader& in, const char* tag, std::uint32_t bytes)
@@ -38,7 +37,7 @@ public:
             return;
         RestoreLink();
         model.editorFollowPending.store(true);
-        if (OnMessageThread())
+        if (vornax::OnMessageThread())
             model.FollowRestoreInEditor();
     }
 

@@ -116,6 +116,11 @@ enum NudgeControlState_t
     NUDGE_CONTROL_PLUS = 2
 };
 
+/** The top value of a knob's rotation and push (RytmKnobRot, RytmKnobPush, ScnKnobRot, ScnKnobPush). */
+constexpr int kKnobMax = 255;
+/** Added to the overdub state (Overdub 1 recording, 2 playing) while Delete is active. */
+constexpr int kOverdubDeleteBit = 4;
+
 /** Slot of the rhythm-section mode state: 1..10 the rhythm buttons, 11 the overdub group. */
 constexpr int kRhythmSectionModeSlots = 12;
 constexpr int kDrumVoiceCount = 5;

@@ -17,8 +17,6 @@ constexpr unsigned short kDefaultLoopBeats = 4;
 constexpr unsigned short kLongLoopBeats = 8;
 constexpr int kOverdubRecord = 1;
 constexpr int kOverdubPlay = 2;
-constexpr const char* kRhythmLampText = "RTM_ILM";
-constexpr const char* kOverdubLampText = "OVD_ILM";
 
 // Far beyond any tempo the model accepts, and small enough that the count fits an int.
 constexpr double kLargestTrackedBpm = 1.0e6;
@@ -435,6 +433,8 @@ void PluginProcessor::CreateRhythmFxCommand()
     context.knobRot = static_cast<unsigned short>(paramManager.GetHostParamInt(HOST_PARAM_RYTM_KNOB_ROT));
     context.knobPush = static_cast<unsigned short>(paramManager.GetHostParamInt(HOST_PARAM_RYTM_KNOB_PUSH));
     context.overdubLampLit = IsOverdubLampLit();
+    if (paramManager.TakeLampsOutdated())
+        rhythmDriver->ForgetPostedLamps();
     rhythmDriver->RunFrame(context);
     WriteRhythmCommands(rhythmDriver->GetOutput());
     PostRhythmLamps(rhythmDriver->GetOutput());
@@ -469,7 +469,9 @@ void PluginProcessor::PostRhythmLamps(const RhythmCommandOutput& out)
     for (int n = 0; n < out.lampChangeCount; ++n)
     {
         const auto& change = out.lampChanges[static_cast<size_t>(n)];
-        paramManager.PostMessageToGui(CTRL_ROLL + change.key, change.lamp, GUI_MSG_ILLUMINATION, kRhythmLampText);
+        // A lamp no editor took (none is open, or its queue was full) is posted again next frame.
+        if (paramManager.PostMessageToGui(CTRL_ROLL + change.key, change.lamp, GUI_MSG_ILLUMINATION, kRhythmLampText))
+            rhythmDriver->MarkLampPosted(change.key, change.lamp);
     }
     if (out.overdubLamp != 0)
         paramManager.PostMessageToGui(CTRL_OVERDUB, out.overdubLamp, GUI_MSG_ILLUMINATION, kOverdubLampText);

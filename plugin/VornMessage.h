@@ -51,3 +51,9 @@ enum GuiMessageId_t
     GUI_MSG_FORCED_DOWN = 0x20009005,
     GUI_MSG_ILLUMINATION = 0x20009006
 };
+
+// The texts of GUI_MSG_ILLUMINATION that the editor acts on; any other text is shown as a popup.
+constexpr const char* kRhythmLampText = "RTM_ILM";
+constexpr const char* kOverdubLampText = "OVD_ILM";
+constexpr const char* kReleaseArmedLamp = "RLS_URA";
+constexpr const char* kReleaseFadeText = "RLS_FO";

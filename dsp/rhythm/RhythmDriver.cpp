@@ -54,12 +54,9 @@ void RhythmDriver::GatherOutput(const RhythmFrameContext& context)
     output.lampChangeCount = 0;
     for (int k = 0; k < RhythmCommandOutput::kKeys; ++k)
     {
-        const std::uint8_t lamp = rhythmManager.GetKeyHits(k).lamp;
-        auto& posted = postedLamps[static_cast<std::size_t>(k)];
-        if (lamp == posted)
-            continue;
-        output.lampChanges[static_cast<std::size_t>(output.lampChangeCount++)] = {k, lamp};
-        posted = lamp;
+        const int lamp = rhythmManager.GetKeyHits(k).lamp;
+        if (lamp != postedLamps[static_cast<std::size_t>(k)])
+            output.lampChanges[static_cast<std::size_t>(output.lampChangeCount++)] = {k, lamp};
     }
 
     // The overdub lamp follows the clock itself, not the nudged beat.

@@ -19,7 +19,7 @@ struct RhythmFrameContext
     bool overdubLampLit = false;
 };
 
-/** A rhythm button's lamp that changed this frame: key 0..9 and its lamp code. */
+/** A rhythm button's lamp that differs from what the editor took: key 0..9 and its lamp code. */
 struct RhythmLampChange
 {
     int key = 0;
@@ -63,6 +63,11 @@ public:
     /** The results of the last frame. */
     const RhythmCommandOutput& GetOutput() const { return output; }
 
+    /** The editor took key's lamp: it is listed again only when it changes. */
+    void MarkLampPosted(int key, int lamp) { postedLamps[static_cast<std::size_t>(key)] = lamp; }
+    /** The editor shows no lamp (a new one attached): every lamp is listed on the next frame. */
+    void ForgetPostedLamps() { postedLamps.fill(kLampNotShown); }
+
     /** The nudge offset in ticks currently applied, 0..767. */
     int GetNudgeOffsetTicks() const { return nudgeOffsetTicks; }
     int GetNudgeHoldFrames() const { return nudgeHoldFrames; }
@@ -78,6 +83,8 @@ private:
     int nudgeOffsetTicks = 0;
     int nudgeHoldFrames = 0;
     RhythmCommandOutput output;
-    /** The lamp codes last handed on; a lamp is posted only when it changes. */
-    std::array<std::uint8_t, RhythmCommandOutput::kKeys> postedLamps{};
+    /** No lamp code: the editor shows nothing known. */
+    static constexpr int kLampNotShown = -1;
+    /** The lamp codes the editor took; a lamp is listed while it differs. */
+    std::array<int, RhythmCommandOutput::kKeys> postedLamps{};
 };

@@ -2,13 +2,13 @@
 
 #include "ParamManager.h"
 #include "ResCommon.h"
+#include "gui/EditorGroups.h"
 #include "gui/ImageCustomizer.h"
 #include "gui/SkinImage.h"
 #include "gui/widgets/CustomAreaHost.h"
 
 namespace
 {
-const juce::String kGroupCustom{"GROUP_CUSTOM"};
 constexpr float kPressedDarkness = 0.25f;
 constexpr int kTypeButtonWidth = 52;
 constexpr int kTypeButtonHeight = 25;
@@ -201,7 +201,7 @@ void WidgetCustomAreaTab::BuildScenePage()
         const auto parameter = Offset(INTERNAL_PARAM_SCN_MOD_CUSTOM, fx);
         const int group = kFirstSceneGroup + fx;
         const bool noise = fx == kNoiseIndex;
-        const int types = noise ? kSceneTypes : kNoiseFx;
+        const int types = noise ? kSceneTypes : kOtherSceneTypes;
         for (int type = 0; type < types; ++type)
         {
             const auto bounds = noise ? juce::Rectangle<int>(x + (type % 2) * (noiseOff.getWidth() + 1), rows[type / 2],

@@ -41,8 +41,8 @@ public:
     static constexpr int kVoiceTypes = 6;
     static constexpr int kOverdubLengths = 2;
     static constexpr int kSceneFx = 10;
-    static constexpr int kSceneTypes = 4;
-    static constexpr int kNoiseFx = 2;
+    static constexpr int kSceneTypes = 4;      // the most types of one Scene FX: noise's
+    static constexpr int kOtherSceneTypes = 2; // the types of every other Scene FX
     static constexpr int kReleaseFx = 3;
     static constexpr int kReleaseLengths = 9;
     static constexpr int kTabBarDepth = 31;

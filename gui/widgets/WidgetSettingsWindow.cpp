@@ -1,5 +1,6 @@
 #include "gui/widgets/WidgetSettingsWindow.h"
 
+#include "ParamTypes.h"
 #include "ResCommon.h"
 #include "gui/EmbeddedTypeface.h"
 #include "gui/ImageCustomizer.h"
@@ -13,7 +14,6 @@ constexpr int kPiece = 7; // the frame pieces are 7 x 7
 constexpr float kShade = 0.5f;
 constexpr float kTextHeight = 14.0f;
 constexpr float kButtonBrightening = 0.2f;
-constexpr int kBodyColourBlack = 1;
 const juce::Rectangle<int> kVersionBox{288, 121, 226, 20};
 const juce::Rectangle<int> kNoticeBox{276, 142, 250, 20};
 const juce::Rectangle<int> kFrameworkNoticeBox{288, 163, 226, 20};
@@ -67,7 +67,7 @@ WidgetSettingsWindow::WidgetSettingsWindow(const juce::String& name)
     pnpOffButton.setRadioGroupId(kPnPRadioGroup);
     addChildComponent(pnpOnButton);
     addChildComponent(pnpOffButton);
-    bodyColourBox.addItem("Black", kBodyColourBlack);
+    bodyColourBox.addItem("Black", MODEL_COLOUR_BLACK);
     bodyColourBox.setEditableText(false);
     bodyColourBox.setJustificationType(juce::Justification::centredLeft);
     addChildComponent(bodyColourBox);

@@ -2,10 +2,14 @@
 // LV2 loaded through JUCE's hosting, our chunk carried inside each wrapper's own state.
 
 #include "HostedState.h"
+#include "MessagePump.h"
 #include "PluginHost.h"
 #include "SavedState.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
 
 using namespace vornax::test;
 
@@ -127,6 +131,62 @@ TEST_P(StateRoundTrip, EveryParameterAndSettingComesBackExactly)
         ProcessABlock(*loading);
         ExpectHostValues(*loading, want);
         EXPECT_EQ(GetParam().unwrap(Save(*loading)), chunk) << "a processed block changes nothing saved";
+    }
+}
+
+TEST_P(StateRoundTrip, RandomHostValuesReadBackAsTheirStepsInAFreshInstance)
+{
+    // The external validator's round trip: random values from the host, a save, a restore into
+    // a fresh instance; each parameter reads back within 0.1 of what it read before the save.
+    constexpr int kShownPercentSteps = 100;
+    std::mt19937 random(33);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        auto saving = Load();
+        ASSERT_NE(saving, nullptr);
+        std::vector<juce::AudioProcessorParameter*> params;
+        std::vector<float> steps;
+        for (int i = 0; i < kSavedHostCount; ++i)
+        {
+            const int index = vornax::host::FindParameter(*saving, kSavedHostNames[i]);
+            ASSERT_GE(index, 0) << kSavedHostNames[i];
+            params.push_back(saving->getParameters()[index]);
+            const float x = unit(random);
+            params.back()->setValue(x);
+            // Buttons and selectors report the step applied; finer parameters keep the host's value.
+            const auto range = kSavedHostRanges[static_cast<size_t>(i)];
+            const bool stepped = range.max - range.min < kShownPercentSteps;
+            steps.push_back(
+                stepped ? SavedView(range.min + static_cast<int>(std::lround(x * float(range.max - range.min))), range)
+                        : x);
+        }
+        // The host's view follows the plug-in once it has run and delivered.
+        auto settled = [&]
+        {
+            ProcessABlock(*saving);
+            for (size_t i = 0; i < params.size(); ++i)
+                if (params[i]->getValue() != steps[i])
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE(vornax::test::PumpUntil(settled, 2000)) << "the host's view never reached the steps applied";
+        std::vector<float> shown;
+        for (auto* parameter : params)
+            shown.push_back(parameter->getValue());
+
+        const auto project = Save(*saving);
+        auto loading = Load();
+        ASSERT_NE(loading, nullptr);
+        Restore(*loading, project);
+        ProcessABlock(*loading);
+        for (int i = 0; i < kSavedHostCount; ++i)
+        {
+            const int index = vornax::host::FindParameter(*loading, kSavedHostNames[i]);
+            EXPECT_NEAR(loading->getParameters()[index]->getValue(), shown[static_cast<size_t>(i)], 0.1f)
+                << kSavedHostNames[i] << " not restored";
+        }
     }
 }
 

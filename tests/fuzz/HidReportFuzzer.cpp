@@ -17,7 +17,7 @@ namespace
 class SilentEditor : public EditorSink
 {
 public:
-    void PostQueue(int, int, const char*, GuiMessageId_t) override {}
+    bool PostQueue(int, int, const char*, GuiMessageId_t) override { return true; }
     int GetDisplayedValueOfComp(HostParamIndex_t) const override { return PARAM_VALUE_NONE; }
     bool IsCustomAreaAnimating() const override { return false; }
 };

@@ -23,7 +23,7 @@ void Require(bool holds, const char* what, int index)
 class CheckingEditor : public EditorSink
 {
 public:
-    void PostQueue(int, int, const char*, GuiMessageId_t) override {}
+    bool PostQueue(int, int, const char*, GuiMessageId_t) override { return true; }
     int GetDisplayedValueOfComp(HostParamIndex_t) const override { return PARAM_VALUE_NONE; }
     void SetCustomArea(bool) override {}
     void ShowCustomPage(int page) override

@@ -15,10 +15,11 @@ namespace
 /** Records the model's messages to the editor: which internal parameters were written. */
 struct SinkRecorder : EditorSink
 {
-    void PostQueue(int index, int value, const char*, GuiMessageId_t kind) override
+    bool PostQueue(int index, int value, const char*, GuiMessageId_t kind) override
     {
         if (kind == GUI_MSG_INTERNAL_PARAM)
             writes.emplace_back(index, value);
+        return true;
     }
     int GetDisplayedValueOfComp(HostParamIndex_t) const override { return PARAM_VALUE_NONE; }
     void SetCustomArea(bool) override {}

@@ -521,6 +521,21 @@ TEST_F(Editor, SettingsButtonShowsAndHidesTheOverlay)
     EXPECT_TRUE(Child<WidgetSettingsWindow>(*editor, "WindowSettings")->GetFrameworkNotice().isEmpty());
 }
 
+TEST_F(Editor, APopupFromTheUnitStaysBehindTheOpenSettingsOverlay)
+{
+    editor->setVisible(true);
+    auto* popup = Child<juce::Label>(*editor, "CustomPopup");
+    auto* overlay = Child(*editor, "WindowSettings");
+    editor->buttonClicked(Child<juce::Button>(*editor, "BtnSettings"));
+    ASSERT_TRUE(overlay->isVisible());
+    editor->PostQueue(CTRL_KICK, 0, "TYPE3", GUI_MSG_ILLUMINATION);
+    Drain();
+    ASSERT_TRUE(popup->isVisible());
+    EXPECT_GT(editor->getIndexOfChildComponent(overlay), editor->getIndexOfChildComponent(popup));
+    auto* hit = editor->getComponentAt(popup->getBounds().getCentre());
+    EXPECT_TRUE(hit == overlay || overlay->isParentOf(hit)) << "found " << hit->getName();
+}
+
 // Pictures of both sizes for review (written to VORNAX_REVIEW_DIR when it is set).
 TEST_F(Editor, ScreenshotsOfBothSizes)
 {

@@ -6,10 +6,12 @@
 #include "ProcessorHarness.h"
 #include "RealtimeCounter.h"
 #include "RecordingEditor.h"
+#include "gui/PluginEditor.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -159,6 +161,52 @@ void RunAudio(PluginProcessor& p, double rate, const std::atomic<bool>& stop, st
         blocks.fetch_add(1);
     }
 }
+
+/** Plays every section on the audio thread while a host thread automates and the message
+    thread runs deliverOnMessageThread between its own deliveries; the two threads must neither
+    allocate nor lock. */
+void ExpectNoAllocationNorLock(PluginProcessor& p, double rate, const std::function<void()>& deliverOnMessageThread)
+{
+    p.prepareToPlay(rate, kAnnouncedBlock);
+    std::atomic<bool> stop{false};
+    std::atomic<long> blocks{0};
+    long steps = 0;
+    std::atomic<bool> automationDone{false};
+    {
+        const RealtimeCounter counter;
+        std::thread audio(
+            [&]
+            {
+                RunAudio(p, rate, stop, blocks);
+            });
+        std::thread host(
+            [&]
+            {
+                Automation automation(p, blocks);
+                automation.Run();
+                steps = automation.Steps();
+                automationDone.store(true);
+            });
+        test::PumpUntil(
+            [&]
+            {
+                deliverOnMessageThread();
+                return automationDone.load();
+            },
+            60000);
+        stop.store(true);
+        host.join();
+        audio.join();
+
+        EXPECT_EQ(counter.Allocations(), 0u);
+        if (RealtimeCounter::CountsLocks())
+        {
+            EXPECT_EQ(counter.Locks(), 0u);
+        }
+    }
+    EXPECT_GE(blocks.load(), steps * kBlocksPerStep) << "every step was processed";
+    EXPECT_GT(steps, 100);
+}
 } // namespace
 
 TEST(Realtime, TheAudioThreadNeverAllocatesNorLocksWhileEverySectionPlays)
@@ -170,48 +218,24 @@ TEST(Realtime, TheAudioThreadNeverAllocatesNorLocksWhileEverySectionPlays)
         auto p = test::MakeProcessor();
         test::RecordingEditor editor;
         p->GetParamManager().SetGuiEditor(&editor);
-        p->prepareToPlay(rate, kAnnouncedBlock);
-
-        std::atomic<bool> stop{false};
-        std::atomic<long> blocks{0};
-        long steps = 0;
-        std::atomic<bool> automationDone{false};
-        {
-            const RealtimeCounter counter;
-            std::thread audio(
-                [&]
-                {
-                    RunAudio(*p, rate, stop, blocks);
-                });
-            std::thread host(
-                [&]
-                {
-                    Automation automation(*p, blocks);
-                    automation.Run();
-                    steps = automation.Steps();
-                    automationDone.store(true);
-                });
-            // The message thread delivers posts, timers and editor records meanwhile.
-            test::PumpUntil(
-                [&]
-                {
-                    editor.Drain();
-                    return automationDone.load();
-                },
-                60000);
-            stop.store(true);
-            host.join();
-            audio.join();
-
-            EXPECT_EQ(counter.Allocations(), 0u);
-            if (RealtimeCounter::CountsLocks())
-            {
-                EXPECT_EQ(counter.Locks(), 0u);
-            }
-        }
-        EXPECT_GE(blocks.load(), steps * kBlocksPerStep) << "every step was processed";
-        EXPECT_GT(steps, 100);
+        ExpectNoAllocationNorLock(*p, rate,
+                                  [&]
+                                  {
+                                      editor.Drain();
+                                  });
         p->GetParamManager().SetGuiEditor(nullptr);
         test::PumpFor(20);
     }
+}
+
+TEST(Realtime, TheOpenEditorTakesNoLockNorAllocationFromTheAudioOrHostThread)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    auto p = test::MakeProcessor();
+    {
+        // The editor drains its queue on the message thread while the others post into it.
+        PluginEditor editor(p.get(), &p->GetParamManager());
+        ExpectNoAllocationNorLock(*p, 48000.0, [] {});
+    }
+    test::PumpFor(20);
 }

@@ -219,7 +219,9 @@ TEST_F(RhythmInProcessor, EachLampChangeReachesTheEditorQueueOnce)
                 lamps[e.index].push_back(e.value);
     };
     collect();
-    EXPECT_TRUE(lamps.empty()) << "the lamps were posted before, when they first changed";
+    for (int control = CTRL_ROLL; control <= CTRL_CYMBAL; ++control)
+        EXPECT_EQ(lamps[control], std::vector<int>{RhythmBase::kLampFull}) << "the attached editor gets every lamp";
+    lamps.clear();
 
     SetHost(HOST_PARAM_RYTM_KICK, 1);
     for (int frame = 0; frame < 2000; ++frame)
@@ -238,6 +240,59 @@ TEST_F(RhythmInProcessor, EachLampChangeReachesTheEditorQueueOnce)
     EXPECT_EQ(lamps[CTRL_KICK], (std::vector<int>{0x81, 0x80}));
     EXPECT_EQ(lamps.size(), 1u) << "no other lamp changed";
     EXPECT_EQ(editor.dropped.load(), 0);
+}
+
+namespace
+{
+/** The rhythm lamps an editor's queue holds: control -> lamp codes in the order posted. */
+std::map<int, std::vector<int>> RhythmLamps(test::RecordingEditor& editor)
+{
+    std::map<int, std::vector<int>> lamps;
+    for (const auto& e : editor.Drain())
+        if (e.id == GUI_MSG_ILLUMINATION && std::string(e.text) == "RTM_ILM")
+            lamps[e.index].push_back(e.value);
+    return lamps;
+}
+} // namespace
+
+TEST_F(RhythmInProcessor, AnEditorAttachedLaterGetsTheCurrentLamps)
+{
+    SetHost(HOST_PARAM_RYTM_KICK, 1);
+    Blocks(200); // engaged with the overdub off: the kick blinks, with no editor to show it
+    ASSERT_EQ(Sequencer().GetKeyHits(CTRL_KICK - CTRL_ROLL).lamp, RhythmBase::kLampBlink);
+    std::map<int, std::vector<int>> expected;
+    for (int control = CTRL_ROLL; control <= CTRL_CYMBAL; ++control)
+        expected[control] = {control == CTRL_KICK ? RhythmBase::kLampBlink : RhythmBase::kLampFull};
+
+    for (int opening = 0; opening < 2; ++opening) // an editor opened, closed and opened again
+    {
+        SCOPED_TRACE(opening);
+        test::RecordingEditor editor;
+        p->GetParamManager().SetGuiEditor(&editor);
+        Blocks(1);
+        EXPECT_EQ(RhythmLamps(editor), expected);
+        Blocks(10);
+        EXPECT_TRUE(RhythmLamps(editor).empty()) << "posted once";
+        p->GetParamManager().SetGuiEditor(nullptr);
+    }
+}
+
+TEST_F(RhythmInProcessor, ALampTheFullQueueRefusedIsPostedAgain)
+{
+    test::RecordingEditor editor;
+    p->GetParamManager().SetGuiEditor(&editor);
+    Blocks(1);
+    RhythmLamps(editor);
+    while (editor.PostQueue(0, 0, "", GUI_MSG_HOST_PARAM))
+    {
+    }
+    SetHost(HOST_PARAM_RYTM_KICK, 1);
+    Blocks(200);
+    ASSERT_EQ(Sequencer().GetKeyHits(CTRL_KICK - CTRL_ROLL).lamp, RhythmBase::kLampBlink);
+    EXPECT_TRUE(RhythmLamps(editor).empty()) << "the change found the queue full";
+    Blocks(1);
+    EXPECT_EQ(RhythmLamps(editor), (std::map<int, std::vector<int>>{{CTRL_KICK, {RhythmBase::kLampBlink}}}));
+    p->GetParamManager().SetGuiEditor(nullptr);
 }
 
 TEST_F(RhythmInProcessor, OverdubLampMarksEveryBeatAndTheFourBeatBoundary)

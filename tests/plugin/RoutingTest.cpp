@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <random>
 #include <thread>
 
@@ -80,6 +81,40 @@ protected:
     test::ProcessorRecorder recorder;
 };
 } // namespace
+
+TEST_F(Routing, AHostValueBetweenStepsReadsAndIsReportedAsTheStepApplied)
+{
+    // Buttons and selectors have fewer steps than the host's percent texts; the tempo and the
+    // knobs apply a host value within a percent of it and report nothing.
+    constexpr int kShownPercentSteps = 100;
+    for (int index = 0; index < HOST_PARAM_NONE; ++index)
+    {
+        const auto i = static_cast<HostParamIndex_t>(index);
+        const int range = Model().GetHostParamMax(i) - Model().GetHostParamMin(i);
+        auto* parameter = p->getParameters()[index];
+        for (float x : {0.2298f, 0.61f, 0.93f})
+        {
+            SCOPED_TRACE(testing::Message() << parameter->getName(64) << " set to " << x);
+            parameter->setValue(x);
+            const float step =
+                static_cast<float>(std::lround(x * static_cast<float>(range))) / static_cast<float>(range);
+            EXPECT_FLOAT_EQ(parameter->getValue(), step);
+            std::vector<float> reported;
+            for (const auto& e : Deliver())
+                if (e.index == index)
+                {
+                    ASSERT_EQ(e.kind, HostEvent::kValue) << "a report opens no gesture";
+                    reported.push_back(e.value);
+                }
+            if (range < kShownPercentSteps)
+                EXPECT_EQ(reported, std::vector<float>{step});
+            else
+                EXPECT_TRUE(reported.empty());
+        }
+        parameter->setValue(parameter->getValue());
+        EXPECT_TRUE(Deliver().empty()) << "a value on its step is not reported";
+    }
+}
 
 TEST_F(Routing, ScenePressSwitchesTheOtherSceneOffFirst)
 {

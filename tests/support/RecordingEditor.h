@@ -22,16 +22,18 @@ public:
             v.store(PARAM_VALUE_NONE);
     }
 
-    void PostQueue(int index, int value, const char* text, GuiMessageId_t kind) override
+    bool PostQueue(int index, int value, const char* text, GuiMessageId_t kind) override
     {
         GuiQueueEntry entry;
         entry.id = kind;
         entry.index = index;
         entry.value = value;
         entry.SetText(text);
-        if (!queue.TryPush(entry))
-            dropped.fetch_add(1);
         posted.fetch_add(1);
+        if (queue.TryPush(entry))
+            return true;
+        dropped.fetch_add(1);
+        return false;
     }
 
     int GetDisplayedValueOfComp(HostParamIndex_t index) const override
