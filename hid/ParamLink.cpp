@@ -54,7 +54,8 @@ void ParamManager::InitHid(bool showAlerts)
         postMessage(new InitHidMessage(showAlerts));
         return;
     }
-    plugAndPlay = true;
+    // Plug-and-play starts on with the model: a restore made before this call, or while it was
+    // handed over, keeps the value it restored.
     AttachHid(showAlerts);
 }
 
@@ -112,7 +113,9 @@ void ParamManager::DetachHid()
     // The keep-alive serves the linked instance; another instance's link keeps it running.
     if (GetInternalParamInt(INTERNAL_PARAM_LINK) == LINK_STATE_LINKED)
         StopHidTimer(VornHid::HID_TIMER_KEEP_ALIVE);
-    if (plugAndPlay)
+    // As registered, not as plug-and-play now reads: a change made on a host thread may not
+    // have reached the listeners yet.
+    if (hidListening)
         UnregisterHidListeners();
     VornHid::ReleaseInstance(Link(), hid);
     hid = nullptr;
@@ -120,14 +123,18 @@ void ParamManager::DetachHid()
 
 void ParamManager::RegisterHidListeners()
 {
-    hid->AddListenerForConnect(this);
-    hid->AddListenerForReceive(this);
+    VornHid* const linkObject = hid;
+    linkObject->AddListenerForConnect(this);
+    linkObject->AddListenerForReceive(this);
+    hidListening = true;
 }
 
 void ParamManager::UnregisterHidListeners()
 {
-    hid->RemoveListenerForReceive(this);
-    hid->RemoveListenerForConnect(this);
+    VornHid* const linkObject = hid;
+    linkObject->RemoveListenerForReceive(this);
+    linkObject->RemoveListenerForConnect(this);
+    hidListening = false;
 }
 
 bool ParamManager::IsHidConnect() const { return hid != nullptr && VornHid::IsConnect(Link()); }
@@ -136,8 +143,9 @@ int ParamManager::GetDeviceModelColour() const { return Link().deviceModelColour
 
 void ParamManager::StopHidTimer(int timerId)
 {
-    if (hid != nullptr && hid->isTimerRunning(timerId))
-        hid->stopTimer(timerId);
+    VornHid* const linkObject = hid;
+    if (linkObject != nullptr && linkObject->isTimerRunning(timerId))
+        linkObject->stopTimer(timerId);
 }
 
 void ParamManager::SetPlugAndPlayState(bool on)
@@ -188,14 +196,22 @@ void ParamManager::NotifyHidConnectionState(bool connected)
 
 void ParamManager::ReqDeviceColour()
 {
-    if (hid == nullptr || GetDeviceModelColour() != MODEL_COLOUR_NONE)
+    VornHid* const linkObject = hid;
+    if (linkObject == nullptr || GetDeviceModelColour() != MODEL_COLOUR_NONE)
         return;
-    hid->InitReqDeviceRetryCount();
-    hid->ReqDeviceColour();
+    linkObject->InitReqDeviceRetryCount();
+    linkObject->ReqDeviceColour();
+}
+
+void ParamManager::LeaveLinked()
+{
+    if (GetInternalParamInt(INTERNAL_PARAM_LINK) == LINK_STATE_LINKED)
+        EndHeldControls();
 }
 
 void ParamManager::ReleaseLinkedControls(bool stopKeepAlive)
 {
+    LeaveLinked();
     for (auto id :
          {PARAM_TIMER_NUDGE, PARAM_TIMER_BPM_REPEAT, PARAM_TIMER_COMM_VOL_UP, PARAM_TIMER_COMM_VOL_DOWN,
           PARAM_TIMER_VOICE_VOL_UP, PARAM_TIMER_VOICE_VOL_DOWN, PARAM_TIMER_NOISE_VOL_UP, PARAM_TIMER_NOISE_VOL_DOWN})
@@ -223,13 +239,17 @@ void ParamManager::SetLinkState(LinkState_t state)
             PostMessageToGui(kLinkButton, 1, GUI_MSG_LINK_ENABLE);
             break;
         case LINK_STATE_LINKED:
-            if (hid == nullptr)
+        {
+            VornHid* const linkObject = hid;
+            if (linkObject == nullptr)
                 return;
+            LeaveLinked();
             // Waiting for the echo: silent, and the engine does not care.
             internal(INTERNAL_PARAM_LINK).SetParamInt(LINK_STATE_WAITING);
-            hid->InitReqDeviceRetryCount();
-            hid->ReqActiveWindowDirection(GetLinkIdentifier());
+            linkObject->InitReqDeviceRetryCount();
+            linkObject->ReqActiveWindowDirection(GetLinkIdentifier());
             break;
+        }
         case LINK_STATE_WAITING: break;
     }
 }
@@ -277,12 +297,15 @@ void ParamManager::JudgeLinkUuid(const unsigned char* echoed)
         StopHidTimer(VornHid::HID_TIMER_LINK_RETRY);
         if (link == LINK_STATE_WAITING)
         {
-            if (hid != nullptr && !hid->isTimerRunning(VornHid::HID_TIMER_KEEP_ALIVE))
-                hid->startTimer(VornHid::HID_TIMER_KEEP_ALIVE, VornHid::kKeepAliveIntervalMs);
+            VornHid* const linkObject = hid;
+            if (linkObject != nullptr && !linkObject->isTimerRunning(VornHid::HID_TIMER_KEEP_ALIVE))
+                linkObject->startTimer(VornHid::HID_TIMER_KEEP_ALIVE, VornHid::kKeepAliveIntervalMs);
             result = LINK_STATE_LINKED;
         }
         else
             SetLinkState(LINK_STATE_DISCONNECTED);
     }
+    else
+        LeaveLinked(); // another instance took the link
     SetInternalParamInt(INTERNAL_PARAM_LINK, result, true);
 }

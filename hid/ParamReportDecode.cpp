@@ -85,7 +85,8 @@ struct ParamManager::ControlChange
 
 void ParamManager::NotifyHidHostInData(unsigned char* report)
 {
-    NotifyHidHostInData(report, hid != nullptr ? hid->GetInputReportLength() : kReportSize);
+    VornHid* const linkObject = hid;
+    NotifyHidHostInData(report, linkObject != nullptr ? linkObject->GetInputReportLength() : kReportSize);
 }
 
 void ParamManager::NotifyHidHostInData(const unsigned char* report, std::size_t length)
@@ -141,6 +142,32 @@ void ParamManager::HandleStateReport(const unsigned char* report)
         previous = report[n];
     }
     previousReportValid = true;
+}
+
+void ParamManager::EndHeldControls()
+{
+    // This instance stops acting on the unit, which will not tell it of these releases. SHIFT
+    // counts as let go first: a release under SHIFT steps a type, an action rather than an end,
+    // and SHIFT's own release must not toggle the custom area. From the last control down, so
+    // a nudge button ends while TAP is still held and stops the BPM repeat.
+    std::array<unsigned char, kReportSize> held = previousReport;
+    const bool shiftHeld = held[CTRL_CUSTOM_SHIFT] != 0;
+    held[CTRL_CUSTOM_SHIFT] = 0;
+    for (int n = kLastControl; n >= kFirstChangeByte; --n)
+    {
+        if (held[static_cast<size_t>(n)] == 0 || IsModifierOrKnob(n))
+            continue;
+        held[static_cast<size_t>(n)] = 0;
+        ControlChange change{held.data(), n, false, false};
+        PostMessageToGui(n, 0, GUI_MSG_FORCED_DOWN);
+        DecodeControl(change);
+        if (change.gestureEnd != HOST_PARAM_NONE)
+            RequestGestureEnd(change.gestureEnd, change.gestureRelated);
+    }
+    if (shiftHeld)
+        PostMessageToGui(CTRL_CUSTOM_SHIFT, 0, GUI_MSG_FORCED_DOWN);
+    shiftUsed = false;
+    releaseHeldAtShift = false;
 }
 
 void ParamManager::DecodeControl(ControlChange& c)

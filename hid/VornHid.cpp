@@ -158,12 +158,14 @@ int VornHid::ReqDeviceColour()
 int VornHid::ReqActiveWindowDirection(const juce::String& identifier)
 {
     AssertLinkThread();
-    lastLinkIdentifier = identifier;
+    // A refused request changes nothing: the retries re-send the request that went out, not
+    // the identifier of an instance that asked while it was pending.
     if (context.hid != this || isTimerRunning(HID_TIMER_LINK_RETRY))
         return HID_RESULT_REFUSED;
     const char* utf8 = identifier.toRawUTF8();
     if (identifier.getNumBytesAsUTF8() != static_cast<size_t>(kIdentifierLength))
         return HID_RESULT_REFUSED;
+    lastLinkIdentifier = identifier;
     startTimer(HID_TIMER_LINK_RETRY, kRetryIntervalMs);
     auto r = BuildRequest(HID_REQUEST_ACTIVE_WINDOW_DIRECTION);
     r[kIdentifierLengthByte] = static_cast<unsigned char>(kIdentifierLength);
