@@ -151,20 +151,18 @@ void ParamManager::EndHeldControls()
     // and SHIFT's own release must not toggle the custom area. From the last control down, so
     // a nudge button ends while TAP is still held and stops the BPM repeat.
     std::array<unsigned char, kReportSize> held = previousReport;
-    const bool shiftHeld = held[CTRL_CUSTOM_SHIFT] != 0;
-    held[CTRL_CUSTOM_SHIFT] = 0;
     for (int n = kLastControl; n >= kFirstChangeByte; --n)
     {
         if (held[static_cast<size_t>(n)] == 0 || IsModifierOrKnob(n))
             continue;
         held[static_cast<size_t>(n)] = 0;
-        ControlChange change{held.data(), n, false, false};
+        ControlChange change{held.data(), n, false, false}; // released, SHIFT up
         PostMessageToGui(n, 0, GUI_MSG_FORCED_DOWN);
         DecodeControl(change);
         if (change.gestureEnd != HOST_PARAM_NONE)
             RequestGestureEnd(change.gestureEnd, change.gestureRelated);
     }
-    if (shiftHeld)
+    if (held[CTRL_CUSTOM_SHIFT] != 0)
         PostMessageToGui(CTRL_CUSTOM_SHIFT, 0, GUI_MSG_FORCED_DOWN);
     shiftUsed = false;
     releaseHeldAtShift = false;

@@ -463,6 +463,7 @@ TEST_P(HeldControls, EndAsTheirReleaseWouldWhenTheLinkEnds)
         std::unique_ptr<LinkedInstance> b;
         EndLink(*a, b);
         ASSERT_EQ(a->Link(), 1);
+        EXPECT_FALSE(a->clock.IsTimerRunning(ParamManager::PARAM_TIMER_BPM_REPEAT)) << "stopped at once";
         // Twice the longest repeat's first period, and longer than every gesture's own end; the
         // host takes what it is sent as it goes.
         for (int ms = 0; ms < 2000; ms += 100)
