@@ -11,15 +11,7 @@ constexpr int kInitHidRetryMs = 1500;
 constexpr int kFirstMirroredControl = CTRL_AUTO;
 constexpr int kLastMirroredControl = CTRL_RLS_FX_ON;
 constexpr int kLinkButton = -1;
-constexpr std::size_t kIdentifierLength = VornHid::kIdentifierLength;
-
-// Response report: 0x18, two zero bytes, the answer type, a length or code, then data.
-constexpr std::size_t kMinResponseLength = 4;
-constexpr std::size_t kAnswerTypeByte = 3;
-constexpr std::size_t kAnswerCodeByte = 4;
-constexpr std::size_t kAnswerDataByte = 5;
-constexpr std::size_t kColourAnswerLength = kAnswerDataByte + 1;
-constexpr std::size_t kLinkEchoLength = kAnswerDataByte + kIdentifierLength;
+constexpr std::size_t kIdentifierLength = HidReport::kIdentifierLength;
 constexpr unsigned char kColourAnswerCode = 1;
 constexpr unsigned char kColourBlack = 1;
 
@@ -256,20 +248,22 @@ void ParamManager::SetLinkState(LinkState_t state)
 
 void ParamManager::HandleResponseReport(const unsigned char* report, std::size_t length)
 {
-    if (length < kMinResponseLength || report[1] != 0 || report[2] != 0 || length <= kAnswerCodeByte)
+    // The first byte, two zero bytes, the answer type, a length or code, then data.
+    if (length < HidReport::kHeaderLength || report[1] != 0 || report[2] != 0)
         return;
-    const int type = report[kAnswerTypeByte];
-    const unsigned char code = report[kAnswerCodeByte];
+    const int type = report[HidReport::kTypeByte];
+    const unsigned char code = report[HidReport::kCodeByte];
     if (type == VornHid::HID_REQUEST_ACTIVE_WINDOW_DIRECTION && code == kIdentifierLength)
     {
-        if (length >= kLinkEchoLength)
-            JudgeLinkUuid(report + kAnswerDataByte);
+        if (length >= HidReport::kLinkAnswerLength)
+            JudgeLinkUuid(report + HidReport::kDataByte);
         return;
     }
-    if (type != VornHid::HID_REQUEST_DEVICE_COLOUR || code != kColourAnswerCode || length < kColourAnswerLength)
+    if (type != VornHid::HID_REQUEST_DEVICE_COLOUR || code != kColourAnswerCode ||
+        length < HidReport::kColourAnswerLength)
         return;
     StopHidTimer(VornHid::HID_TIMER_COLOUR_RETRY);
-    if (report[kAnswerDataByte] == kColourBlack)
+    if (report[HidReport::kDataByte] == kColourBlack)
         Link().deviceModelColour = MODEL_COLOUR_BLACK;
     const int link = GetInternalParamInt(INTERNAL_PARAM_LINK);
     if (link == LINK_STATE_WAITING)

@@ -11,11 +11,9 @@
 
 namespace
 {
-constexpr std::size_t kReportSize = 64;
-constexpr unsigned char kStateReport = 0x10;
-constexpr unsigned char kResponseReport = 0x18;
+constexpr std::size_t kReportSize = HidReport::kSize;
 constexpr unsigned char kLinkGoneMask = 0xF0;
-constexpr std::size_t kMinStateReportLength = CTRL_RLS_FX_ON + 1;
+static_assert(HidReport::kMinStateLength == CTRL_RLS_FX_ON + 1, "a state report carries every control");
 constexpr int kFirstChangeByte = CTRL_AUTO;
 constexpr int kLastControl = CTRL_RLS_FX_ON;
 constexpr int kOverdubDeleteBit = 4;
@@ -94,7 +92,7 @@ void ParamManager::NotifyHidHostInData(const unsigned char* report, std::size_t 
     if (report == nullptr || length == 0)
         return;
     length = std::min(length, kReportSize);
-    if (report[0] == kResponseReport)
+    if (report[0] == HidReport::kResponse)
     {
         HandleResponseReport(report, length);
         return;
@@ -104,7 +102,7 @@ void ParamManager::NotifyHidHostInData(const unsigned char* report, std::size_t 
         SetLinkState(LINK_STATE_DISCONNECTED);
         return;
     }
-    if (report[0] != kStateReport || length < kMinStateReportLength)
+    if (report[0] != HidReport::kState || length < HidReport::kMinStateLength)
         return;
     // Bytes the report does not carry keep their last values: they did not change.
     std::array<unsigned char, kReportSize> full = previousReport;

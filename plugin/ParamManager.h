@@ -440,7 +440,7 @@ private:
     bool releaseHeldAtShift = false;
     bool shiftUsed = false;
     std::array<int, kDrumVoiceCount> voiceVolumeControl{};
-    std::array<unsigned char, 64> previousReport{};
+    std::array<unsigned char, HidReport::kSize> previousReport{};
     bool previousReportValid = false;
     std::array<juce::CriticalSection, HOST_PARAM_NONE> paramLocks;
 

@@ -208,7 +208,7 @@ TEST_F(VornHidTest, RequestsAreRefusedWhileTheirRetryRunsOrForAnIdentifierNot32B
     ASSERT_NE(hid, nullptr);
     ASSERT_EQ(hid->ReqDeviceColour(), VornHid::HID_RESULT_SENT);
     EXPECT_EQ(hid->ReqDeviceColour(), VornHid::HID_RESULT_REFUSED);
-    for (const juce::String id : {kIdentifier.dropLastCharacters(1), kIdentifier + "x", juce::String()})
+    for (const juce::String& id : {kIdentifier.dropLastCharacters(1), kIdentifier + "x", juce::String()})
     {
         EXPECT_EQ(hid->ReqActiveWindowDirection(id), VornHid::HID_RESULT_REFUSED);
         EXPECT_FALSE(hid->isTimerRunning(VornHid::HID_TIMER_LINK_RETRY));
