@@ -19,6 +19,9 @@ constexpr float kHighPass2Hz = 6400.0f;
 constexpr float kHighPass2Q = 0.851f;
 constexpr int kOscillators = 4;
 constexpr float kOscillatorHz[kOscillators] = {800.0f, 525.0f, 370.0f, 205.0f};
+/** Phase step per Hz: 1 / 48,000 as a stored constant, one ulp below the quotient, which moves
+    a pulse edge by a sample. */
+constexpr float kStepPerHz = 2.0833333e-05f;
 constexpr float kPulseWidth = 0.25f;
 constexpr float kPulseHigh = 0.75f; // with -0.25 below: zero mean
 constexpr float kPulseLow = -0.25f;
@@ -120,7 +123,7 @@ void PluginBase::RytmfxHihat(unsigned short slot)
             for (int k = 0; k < kOscillators; ++k)
             {
                 t += h.phase[k] < kPulseWidth ? kPulseHigh : kPulseLow;
-                AdvancePhase(h.phase[k], kOscillatorHz[k] / kVoiceRate);
+                AdvancePhase(h.phase[k], kOscillatorHz[k] * kStepPerHz);
             }
             tone[i] = t;
         }

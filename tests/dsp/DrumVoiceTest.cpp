@@ -719,7 +719,9 @@ public:
 
     void Block(double* out)
     {
+        // The steps are the frequencies times 2.0833333e-05 (1 / 48,000 as given, one ulp off).
         const float hz[4] = {800.0f, 525.0f, 370.0f, 205.0f};
+        constexpr float kStepPerHz = 2.0833333e-05f;
         double tone[16];
         for (double& t : tone)
         {
@@ -727,7 +729,7 @@ public:
             for (int k = 0; k < 4; ++k)
             {
                 t += phase[k] < 0.25f ? 0.75 : -0.25;
-                Advance(phase[k], hz[k] / 48000.0f);
+                Advance(phase[k], hz[k] * kStepPerHz);
             }
         }
         const double ea = envA.Block();
