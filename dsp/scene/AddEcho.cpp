@@ -286,7 +286,7 @@ void PluginBase::AddEcho(float* wetL, float* wetR)
 
     // 9-14. Pitch-shifted feedback for the beat echoes.
     PitchFeedback& fb = addEchoFeedback;
-    const std::int16_t push = IsBeatEcho(sceneRunningFx) ? cmdWords.scnKnobPushEcho : std::int16_t{0};
+    const std::int16_t push = IsBeatEcho(sceneRunningFx) ? SceneKnobWord(cmdWords.scnKnobPushEcho) : std::int16_t{0};
     PitchFeedbackFrame(kPitchChannel, echoL, echoR, fb.Word(push));
     fb.FollowPush(push);
     fb.start.EndFrame(fb.start.Blend(echoL, echoR, pitchOutL, pitchOutR));

@@ -70,8 +70,8 @@ enum AddEchoMixMode_t : unsigned short
 /** Tail flag of a Scene FX number: 1 when its effect keeps ringing after it is switched off. */
 std::int16_t SceneFxTailFlag(int number);
 
-/** A knob word as the effects read it: the parameter model writes 0..255, and a stray word must
-    not push a resonance gain past its stable range. */
+/** A knob word (rotation or push) as the effects read it: the parameter model writes 0..255,
+    and a stray word must not push a resonance or a feedback gain past its stable range. */
 inline std::int16_t SceneKnobWord(std::int16_t word)
 {
     return word < 0 ? std::int16_t{0} : (word > 255 ? std::int16_t{255} : word);

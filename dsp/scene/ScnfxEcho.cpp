@@ -157,7 +157,7 @@ void PluginBase::BeatEchoReadTap(int k, std::int16_t beatMs)
 void PluginBase::BeatEchoPitch()
 {
     PitchFeedback& p = echoControl.pitch;
-    const std::int16_t push = cmdWords.scnKnobPushEcho;
+    const std::int16_t push = SceneKnobWord(cmdWords.scnKnobPushEcho);
     const std::int16_t word = p.Word(push);
     p.FollowPush(push);
     EchoPitchSum& sum = echoPitchSum;
