@@ -21,7 +21,6 @@ constexpr std::int16_t kMaxDelayMs = DelayMemory::kAddEchoPairs / kPairsPerMs;
 constexpr int kPitchChannel = 3;
 constexpr std::int32_t kFollowerHoldFrames = 31;
 
-constexpr int kKnobRest = 3;
 constexpr int kKnobFull = 192;
 constexpr float kLinScale = 0.005291005f; // 1 / 189
 constexpr float kReducedLevel = 0.7f;
@@ -124,10 +123,10 @@ float PluginBase::AddEchoMixLaw(int mode, int knob)
 {
     if (mode == ADD_ECHO_MIX_MODE_FULL)
         return 1.0f;
-    if (knob <= kKnobRest)
+    if (knob <= kSceneKnobRest)
         return 0.0f;
     const bool full = knob >= kKnobFull;
-    const float lin = static_cast<float>(knob - kKnobRest) * kLinScale;
+    const float lin = static_cast<float>(knob - kSceneKnobRest) * kLinScale;
     switch (mode)
     {
         case ADD_ECHO_MIX_MODE_CURVED:

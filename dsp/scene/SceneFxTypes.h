@@ -77,8 +77,16 @@ inline std::int16_t SceneKnobWord(std::int16_t word)
     return word < 0 ? std::int16_t{0} : (word > 255 ? std::int16_t{255} : word);
 }
 
+/** The knob is off from 0 to its rest, 3. */
+constexpr int kSceneKnobRest = 3;
+/** 1/252 as a single-precision constant: the share of one knob step in the travel above the rest. */
+constexpr float kSceneKnobScale = 0.003968254f;
+
 /** Normalised knob (k - 3) / 252 for k above 3, else 0. */
-inline float SceneKnobNormalised(int knob) { return knob > 3 ? static_cast<float>(knob - 3) * 0.003968254f : 0.0f; }
+inline float SceneKnobNormalised(int knob)
+{
+    return knob > kSceneKnobRest ? static_cast<float>(knob - kSceneKnobRest) * kSceneKnobScale : 0.0f;
+}
 /** Dry amplitude of the filter effects: 1 at the knob's start, 0 from a quarter of its travel. */
 inline float SceneFilterDryLaw(int knob)
 {

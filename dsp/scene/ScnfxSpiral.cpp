@@ -38,7 +38,6 @@ enum SpiralFilter
 };
 
 // Knob laws.
-constexpr float kKnobScale = 0.003968254f;
 constexpr int kUpLongMs = 100;
 constexpr float kUpRangeMs = 95.0f;
 constexpr int kUpShortMs = 5;
@@ -89,17 +88,18 @@ constexpr std::int32_t kDownReadOffset = 3456;
 
 bool IsUp(int n) { return n == SCENE_FX_SPIRAL_UP_TYPE1; }
 
-float Normalised(int knob) { return knob >= 4 ? static_cast<float>(knob - 3) * kKnobScale : 0.0f; }
-
 std::int16_t DelayMs(bool up, int k, std::int16_t beatMs)
 {
     if (up)
         return static_cast<std::int16_t>(
-            k <= 3 ? kUpLongMs : static_cast<int>(static_cast<float>(255 - k) * kKnobScale * kUpRangeMs + kUpShortMs));
-    return static_cast<std::int16_t>(
-        k <= 3 ? kDownShortMs
-               : static_cast<int>(static_cast<float>(beatMs - kDownShortMs) * static_cast<float>(k - 3) * kKnobScale +
-                                  kDownShortMs));
+            k <= kSceneKnobRest
+                ? kUpLongMs
+                : static_cast<int>(static_cast<float>(255 - k) * kSceneKnobScale * kUpRangeMs + kUpShortMs));
+    return static_cast<std::int16_t>(k <= kSceneKnobRest ? kDownShortMs
+                                                         : static_cast<int>(static_cast<float>(beatMs - kDownShortMs) *
+                                                                                static_cast<float>(k - kSceneKnobRest) *
+                                                                                kSceneKnobScale +
+                                                                            kDownShortMs));
 }
 
 float InputGain(float x) { return std::min(4.0f * x, 1.0f); }
@@ -130,7 +130,7 @@ void PluginBase::StartScnfxSpiral()
     const std::int16_t k = SceneKnobWord(cmdWords.value[CMD_SCN_KNOB_ROT]);
     // 1-2.
     sceneKnobSlew = k;
-    const float x = Normalised(k);
+    const float x = SceneKnobNormalised(k);
     s.spiralDelayMs = DelayMs(up, k, cmdWords.beatMsScene);
     s.spiralFeedGain = InputGain(x);
     // 3-4.
@@ -318,7 +318,7 @@ void PluginBase::ScnfxSpiral(float* inL, float* inR)
     StepSceneKnobSlew();
     const std::int16_t k = SceneKnobWord(cmdWords.value[CMD_SCN_KNOB_ROT]);
     const int u = sceneKnobSlew;
-    const float x = Normalised(u);
+    const float x = SceneKnobNormalised(u);
     s.spiralDelayMs = DelayMs(up, k, beatMs);
     const float feedGain = InputGain(x);
     const float dryLaw = up || x <= 0.5f ? 1.0f : 2.0f - 2.0f * x;
