@@ -14,10 +14,9 @@ using namespace vornax;
 
 namespace
 {
-constexpr int kPairsPerMs = 48;
 constexpr std::int16_t kMinDelayMs = 1;
 /** The longest delay the ring holds: 98,304 pairs. */
-constexpr std::int16_t kMaxDelayMs = DelayMemory::kAddEchoPairs / kPairsPerMs;
+constexpr std::int16_t kMaxDelayMs = DelayMemory::kAddEchoPairs / DelayMemory::kPairsPerMs;
 constexpr int kPitchChannel = 3;
 constexpr std::int32_t kFollowerHoldFrames = 31;
 
@@ -115,8 +114,6 @@ float StepGate(float& gain, float step)
 }
 
 std::int16_t DelayWord(std::int16_t word) { return std::clamp(word, kMinDelayMs, kMaxDelayMs); }
-
-bool IsBeatEcho(int r) { return r == SCENE_FX_ECHO_TYPE1 || r == SCENE_FX_ECHO_TYPE2; }
 } // namespace
 
 float PluginBase::AddEchoMixLaw(int mode, int knob)
@@ -247,7 +244,7 @@ void PluginBase::AddEcho(float* wetL, float* wetR)
     // 1-3.
     if (addEchoReinit == 1)
         AddEchoReinitialise();
-    const float* readPos = addEchoRing.Behind(addEchoDelay.delayInUse * kPairsPerMs);
+    const float* readPos = addEchoRing.Behind(addEchoDelay.delayInUse * DelayMemory::kPairsPerMs);
     const bool on = cmdWords.value[CMD_ADD_FX_ON] == 1;
     AddEchoGains& g = addEchoGains;
     g.onStep = on && sceneRunningFx == cmdWords.value[CMD_SCENE_FX] ? kSceneRampStep : -kSceneRampStep;
@@ -271,7 +268,7 @@ void PluginBase::AddEcho(float* wetL, float* wetR)
     // 6-8. The echo read, silent for one beat after a re-initialisation and while its delay
     // changes.
     const std::int16_t delayWord = DelayWord(cmdWords.value[CMD_ADD_FX_DELAY_MS]);
-    addEchoDelay.Prepare(delayWord, cmdWords.value[CMD_BEAT_MS] * kPairsPerMs, true);
+    addEchoDelay.Prepare(delayWord, cmdWords.value[CMD_BEAT_MS] * DelayMemory::kPairsPerMs, true);
     float* pairs = sceneScratchArea;
     addEchoRing.Read(blockCopyParams, readPos, pairs, kFrameSize);
     addEchoDelay.Apply(pairs, kFrameSize);

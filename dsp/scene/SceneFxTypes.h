@@ -70,6 +70,10 @@ enum AddEchoMixMode_t : unsigned short
 /** Tail flag of a Scene FX number: 1 when its effect keeps ringing after it is switched off. */
 std::int16_t SceneFxTailFlag(int number);
 
+/** The two beat echoes: their echoes ring in the tail, and the Add FX echo pitch-shifts its
+    feedback by the knob push while one runs. */
+inline bool IsBeatEcho(int number) { return number == SCENE_FX_ECHO_TYPE1 || number == SCENE_FX_ECHO_TYPE2; }
+
 /** A knob word (rotation or push) as the effects read it: the parameter model writes 0..255,
     and a stray word must not push a resonance or a feedback gain past its stable range. */
 inline std::int16_t SceneKnobWord(std::int16_t word)

@@ -1,6 +1,7 @@
 #include "ReverbTables.h"
 #include "SceneFxTypes.h"
 
+#include "core/FiniteSample.h"
 #include "core/PluginBase.h"
 
 #include <algorithm>
@@ -111,9 +112,6 @@ float LoopGain(float length, float rate)
 }
 
 bool IsUp(std::int16_t number) { return number == SCENE_FX_REVERB_UP_TYPE1; }
-
-/** A finite sample, or 0: a NaN or infinity would circulate in the loops for ever. */
-float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
 } // namespace
 
 void PluginBase::InitScnfxReverbGVariable()
@@ -181,8 +179,8 @@ void PluginBase::ReverbInput(const float* inL, const float* inR, float* feedL, f
     for (int i = 0; i < kFrame; ++i)
     {
         const float feed = previous + static_cast<float>(i + 1) * (next - previous) / kFrameSamples;
-        feedL[i] = Finite(inL[i] * r.reverbInputLevel * feed);
-        feedR[i] = Finite(inR[i] * r.reverbInputLevel * feed);
+        feedL[i] = FiniteOrSilent(inL[i] * r.reverbInputLevel * feed);
+        feedR[i] = FiniteOrSilent(inR[i] * r.reverbInputLevel * feed);
     }
     r.reverbFeedGain = next;
 

@@ -1,6 +1,7 @@
 #include "ResonantDesign.h"
 #include "SceneFxTypes.h"
 
+#include "core/FiniteSample.h"
 #include "core/PluginBase.h"
 
 #include <algorithm>
@@ -197,7 +198,7 @@ void PluginBase::ScnfxSpace(float* inL, float* inR)
     for (int i = 0; i < kFrame; ++i)
     {
         const float x = (inL[i] + inR[i]) * (s.spaceFeedGain + static_cast<float>(i + 1) * step) * 0.5f;
-        mono[i] = std::isfinite(x) ? x : 0.0f; // a NaN would circulate in the loops for ever
+        mono[i] = FiniteOrSilent(x);
     }
     s.spaceFeedGain = levelTarget;
 

@@ -1,5 +1,6 @@
 #include "SceneFxTypes.h"
 
+#include "core/FiniteSample.h"
 #include "core/PluginBase.h"
 
 #include <algorithm>
@@ -15,7 +16,6 @@ using namespace vornax;
 
 namespace
 {
-constexpr int kPairsPerMs = 48;
 constexpr int kFloatsPerPair = 2;
 /** Pairs of the window before the read position, so that a shrinking delay stays inside it. */
 constexpr int kWindowLead = 5;
@@ -137,7 +137,7 @@ void PluginBase::StartScnfxSpiral()
     s.line.Place(delayMemory.sceneDelayMemory, DelayMemory::kSceneDelayPairs);
     s.spiralFillCount = 0;
     s.spiralFade = 0.0f;
-    s.spiralDelay = s.spiralDelayMs * kPairsPerMs;
+    s.spiralDelay = s.spiralDelayMs * DelayMemory::kPairsPerMs;
     s.spiralHistStarted = 0;
     s.spiralHistCount = 0;
     s.spiralHistMix = 1.0f;
@@ -172,7 +172,7 @@ void PluginBase::StartScnfxSpiral()
 void PluginBase::SpiralGlide(std::int32_t target, bool up)
 {
     SpiralState& s = spiral;
-    const float bm = static_cast<float>(cmdWords.value[CMD_BEAT_MS] * kPairsPerMs);
+    const float bm = static_cast<float>(cmdWords.value[CMD_BEAT_MS] * DelayMemory::kPairsPerMs);
     const auto beat = static_cast<std::int32_t>(bm);
     const std::int32_t diff = target - static_cast<std::int32_t>(s.spiralDelay);
     const float growing = up ? kUpGrowing : kDownGlide;
@@ -359,7 +359,7 @@ void PluginBase::ScnfxSpiral(float* inL, float* inR)
                        s.coefs.spiralLp12000 + 3, sR, s.spiralFilterState[kLp12000], kFrameSize);
 
     // 10-13.
-    SpiralGlide(s.spiralDelayMs * kPairsPerMs, up);
+    SpiralGlide(s.spiralDelayMs * DelayMemory::kPairsPerMs, up);
     float e = kRampStep;
     if (s.spiralFillCount < static_cast<std::uint32_t>(s.spiralDelayMs) * kFillLimitPerMs)
     {
@@ -371,7 +371,7 @@ void PluginBase::ScnfxSpiral(float* inL, float* inR)
     SpiralWobble();
 
     // 14-15. The first repeat from the input history, exactly one delay back.
-    const std::int32_t delayPairs = s.spiralDelayMs * kPairsPerMs;
+    const std::int32_t delayPairs = s.spiralDelayMs * DelayMemory::kPairsPerMs;
     const SceneRing history{sceneHistoryPointers.start, sceneHistoryPointers.end, sceneHistoryPointers.write};
     s.historyReadPos = history.Behind(delayPairs);
     history.Read(blockCopyParams, s.historyReadPos, s.spiralHistory, kFrameSize);
