@@ -32,9 +32,6 @@ constexpr float kCurveGain = 1.3f;
 constexpr float kNoiseMix = 0.15f;
 constexpr float kToneMix = 0.162f;
 
-constexpr std::uint32_t kNoiseSeedA = 0x77332244u;
-constexpr std::uint32_t kNoiseSeedB = 0xEFCDAB89u;
-
 constexpr std::int16_t kClosedVariant = 0;
 constexpr std::int16_t kOpenVariant = 2;
 constexpr unsigned kHihatOpenCode = 1;
@@ -112,7 +109,7 @@ void PluginBase::RytmfxHihat(unsigned short slot)
         {
             StartEnvelope(h.envA);
             StartEnvelope(h.envB);
-            SeedNoise(noise, kNoiseSeedA, kNoiseSeedB);
+            SeedNoise(noise, kHihatNoiseSeed.a, kHihatNoiseSeed.b);
             std::fill(std::begin(h.phase), std::end(h.phase), 0.0f);
             h.firstBlock = 0;
         }
