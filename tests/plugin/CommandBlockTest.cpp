@@ -3,6 +3,7 @@
 
 #include "MessagePump.h"
 #include "ProcessorHarness.h"
+#include "TestPlayHead.h"
 
 #include <gtest/gtest.h>
 
@@ -258,6 +259,31 @@ TEST_F(CommandBlock, TransportStopHoldsBackNoiseAndStartRestoresItsType)
     test::ProcessMono(*p, silence, {64});
     EXPECT_EQ(m.GetCommandWord(CMD_SCENE_FX), 23);
     EXPECT_FALSE(m.IsRhythmMute());
+    p->setPlayHead(nullptr);
+}
+
+TEST_F(CommandBlock, ARestoreWhilePlayingHoldsItsSceneUntilTheNextTransportStart)
+{
+    test::TestPlayHead head;
+    auto& m = p->GetParamManager();
+    p->setPlayHead(&head);
+    p->prepareToPlay(48000.0, 64);
+    const std::vector<float> silence(64, 0.0f);
+    test::ProcessMono(*p, silence, {64}); // the transport has started
+    {
+        const ParamManager::ScopedRestore restore(m);
+        SetHost(HOST_PARAM_SCN_ECHO, 1);
+    }
+    // Only the start of the transport applies the held scene, not every block it plays.
+    test::ProcessMono(*p, std::vector<float>(4 * 64, 0.0f), {64});
+    EXPECT_EQ(m.GetCommandWord(CMD_SCENE_FX), 0);
+    EXPECT_EQ(m.GetDeferredScene(), 2);
+    head.playing = false;
+    test::ProcessMono(*p, silence, {64});
+    head.playing = true;
+    test::ProcessMono(*p, silence, {64});
+    EXPECT_EQ(m.GetCommandWord(CMD_SCENE_FX), 2);
+    EXPECT_EQ(m.GetDeferredScene(), 0);
     p->setPlayHead(nullptr);
 }
 

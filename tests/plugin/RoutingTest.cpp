@@ -259,6 +259,59 @@ TEST_F(Routing, TempoFollowPostsTheHostTempoAndClampsWithAutoOff)
     p->setPlayHead(nullptr);
 }
 
+TEST_F(Routing, TheFollowedHostTempoIsRoundedAndTheWorkingTempoStopsAt40Bpm)
+{
+    struct Case
+    {
+        double hostBpm;
+        int posted;
+        double workingBpm; // the beat words follow it before the post arrives
+        bool autoStaysOn;
+    };
+    const Case cases[] = {
+        {128.006, 12801, 128.006, true}, {127.994, 12799, 127.994, true}, {999.994, 99999, 999.99, false},
+        {30.0, 4000, 40.0, false},       {10.0, 4000, 40.0, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.hostBpm);
+        auto q = test::MakeProcessor();
+        TempoHead head;
+        head.bpm = c.hostBpm;
+        q->setPlayHead(&head);
+        q->prepareToPlay(48000.0, 64);
+        test::ProcessMono(*q, std::vector<float>(64, 0.0f), {64});
+        auto& m = q->GetParamManager();
+        EXPECT_EQ(m.GetCommandWord(CMD_BEAT_MS), static_cast<int>(60.0 / c.workingBpm * 1000.0));
+        m.DeliverHostRequests();
+        EXPECT_EQ(m.GetHostParamInt(HOST_PARAM_INTERNAL_BPM), c.posted);
+        EXPECT_EQ(m.GetHostParamInt(HOST_PARAM_AUTO), c.autoStaysOn ? 1 : 0);
+        q->setPlayHead(nullptr);
+    }
+}
+
+TEST_F(Routing, AHostTempoNeverOverwritesATempoSetWithAutoOff)
+{
+    TempoHead head;
+    p->setPlayHead(&head);
+    p->prepareToPlay(48000.0, 64);
+    const std::vector<float> silence(64, 0.0f);
+    head.bpm = 128.0;
+    test::ProcessMono(*p, silence, {64}); // followed while Auto is on; not yet delivered
+    SetHost(HOST_PARAM_AUTO, 0);          // the user takes the tempo over meanwhile
+    SetHost(HOST_PARAM_INTERNAL_BPM, 9000);
+    Deliver();
+    EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_INTERNAL_BPM), 9000);
+    EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_AUTO), 0);
+
+    head.bpm = 140.0;
+    test::ProcessMono(*p, silence, {64});
+    EXPECT_TRUE(Deliver().empty());
+    EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_INTERNAL_BPM), 9000);
+    EXPECT_EQ(Model().GetCommandWord(CMD_BEAT_MS), static_cast<int>(60.0 / 90.0 * 1000.0));
+    p->setPlayHead(nullptr);
+}
+
 TEST_F(Routing, AClampedTempoKeepsItsAutoOffWhenALaterTempoArrivesBeforeDelivery)
 {
     TempoHead head;
