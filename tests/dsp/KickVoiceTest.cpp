@@ -360,8 +360,7 @@ TEST(KickVoice, EveryCodeScalesByItsTypeGainTheHitLevelAndTheSlotGain)
         int code;
         double typeGain;
     };
-    const Case cases[] = {{1, 0.63095737}, {0, 0.70794576}, {2, 0.56234133},
-                          {4, 1.1220185},  {3, 1.0},        {5, 0.7943282}};
+    const Case cases[] = {{1, 0.63095737}, {0, 0.70794576}, {2, 0.56234133}, {4, 1.1220185}, {3, 1.0}, {5, 0.7943282}};
     constexpr int kFrames = kStrikeFrame + 30;
     for (const auto& c : cases)
     {
@@ -427,9 +426,9 @@ TEST(KickVoice, TheNoiseClickFollowsItsOwnEnvelope)
     };
     const auto curve = [](double v)
     {
-        return v < 0.66834 ? 0.0
-                           : v * v * (264.47946 * v - 124.14239) + 21.773087 * v +
-                                 std::pow(v, 4) * (89.1129 * v - 250.22426);
+        return v < 0.66834
+                   ? 0.0
+                   : v * v * (264.47946 * v - 124.14239) + 21.773087 * v + std::pow(v, 4) * (89.1129 * v - 250.22426);
     };
     const double decayPerBlock = 16.0 / (0.15859 * kRate);
     for (int w = 1; w < kBlocks / 4; ++w)
