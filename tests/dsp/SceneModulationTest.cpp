@@ -372,7 +372,7 @@ TEST(ModulationRate, ASwitchToAnotherEffectFadesTheModulationInAgain)
             engine.words[CMD_BEAT_TICKS] = f % 375 == 0 ? 0x80 : 0;
             engine.RunFrame(in, in, outL, outR);
             peak = std::max(peak, static_cast<double>(*std::max_element(std::begin(engine.Dsp().sceneModBuf),
-                                                                          std::end(engine.Dsp().sceneModBuf))));
+                                                                        std::end(engine.Dsp().sceneModBuf))));
         }
         return peak;
     };
