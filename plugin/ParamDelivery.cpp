@@ -112,6 +112,9 @@ void ParamManager::DeliverHostRequests()
             {
                 tempoPostQueued.store(false);
                 const std::int64_t packed = pendingTempoPost.fetch_and(~std::int64_t{1});
+                // Auto switched off since the host's tempo was read: the tempo is the user's now.
+                if (!IsAtMax(HOST_PARAM_AUTO))
+                    break;
                 PostMessageToHost(HOST_PARAM_INTERNAL_BPM, static_cast<int>(packed >> 1), (packed & 1) != 0);
                 StartTimerForEndParameterChangeGesture(HOST_PARAM_INTERNAL_BPM);
                 break;

@@ -76,6 +76,61 @@ TEST_F(Backspin, TheSpeedRisesToEightInAThirdOfABeatThenFallsAtTheLengthsSlope)
     EXPECT_EQ(Dsp().relfxSpin.spinCopy, 0);
 }
 
+TEST_F(Backspin, EveryLengthSettingFallsOverItsFactorLessAThirdOfABeat)
+{
+    // At a 100 ms beat (4800 samples) the fall from 8 takes (factor - 0.32) beats.
+    const double factors[] = {0.5, 0.75, 1.0, 2.0, 4.0, 8.0, 12.0, 16.0, 32.0};
+    Beat(100);
+    for (int length = 0; length < 9; ++length)
+    {
+        SCOPED_TRACE(length);
+        Control(false);
+        Select(kBackspin, length);
+        Run(10, Silence());
+        Control(true);
+        std::vector<float> trace;
+        Run(60, SineWave(500.0, 0.5f),
+            [&]
+            {
+                trace.push_back(Dsp().relfxSpin.spinSpeed);
+            });
+        const auto peak = static_cast<size_t>(std::max_element(trace.begin(), trace.end()) - trace.begin());
+        ASSERT_LT(peak + 2, trace.size());
+        const double slope = (trace[peak + 2] - trace[peak + 1]) / kFrame;
+        const double expected = -8.0 / ((factors[length] - 0.32) * 4800.0);
+        EXPECT_NEAR(slope, expected, 0.01 * -expected);
+    }
+}
+
+TEST_F(Backspin, AtTheTwoBeatLimitTheOutputFadesOutAndInWithinOneFrameEach)
+{
+    // On DC the reversed playback is the DC at the level of the speed, which hardly moves
+    // within a frame near full speed; the limit's gain falls by 1/32 per sample to 0, and
+    // after the return to the mark rises the same way.
+    Select(kBackspin, 4);
+    Run(1600, Dc(0.5f, 0.5f)); // more than two beats of history
+    Control(true);
+    const long press = Now();
+    std::vector<float> gain;
+    Run(400, Dc(0.5f, 0.5f),
+        [&]
+        {
+            gain.push_back(Dsp().relfxSpin.outputGain);
+        });
+    const auto fade = static_cast<size_t>(std::find(gain.begin() + 10, gain.end(), 0.0f) - gain.begin());
+    ASSERT_LT(fade + 1, gain.size());
+    const size_t first = static_cast<size_t>(press) + fade * kFrame;
+    const double before = outL[first - 1];
+    ASSERT_GT(before, 0.2);
+    for (int i = 0; i < kFrame; ++i)
+    {
+        EXPECT_NEAR(outL[first + static_cast<size_t>(i)], before * (1.0 - (i + 1) / 32.0), 0.01 * before) << i;
+        // The first sample back at the mark is interpolated towards the pair at the mark itself.
+        if (i > 0)
+            EXPECT_NEAR(outL[first + kFrame + static_cast<size_t>(i)], before * (i + 1) / 32.0, 0.01 * before) << i;
+    }
+}
+
 TEST_F(Backspin, TheSpinAreaHoldsTheLastInputBeforeThePressInTimeOrder)
 {
     Run(kHistoryFrames + 100, Ramp());

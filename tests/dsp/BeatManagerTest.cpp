@@ -244,3 +244,21 @@ TEST(BeatClock, NudgeStepsOf25ReturnToZeroBeyondTheLimit)
     EXPECT_EQ(clock.GetNudgeCount(), 0);
     EXPECT_EQ(clock.GetNudgeBeats(), 0.0);
 }
+
+TEST(BeatClock, TheFrameAfterATickNeverTicksEvenWhenTheHostMovesTheClockBack)
+{
+    // Right after tick 5 the host puts the clock just before the boundary it has passed, three
+    // blocks in a row so that the clock adopts it; the next frame crosses that boundary again.
+    BeatManager clock;
+    do
+        clock.UpdateBeatCounterAndFlag(120.0);
+    while (!(Ticked(clock) && clock.GetTick() == 5));
+    const double back = 5.0 / 32.0 - 0.0005;
+    for (int block = 0; block < 3; ++block)
+        clock.SetBaseBeatPlayPosition(back, true);
+    ASSERT_EQ(clock.GetTick(), 4);
+    clock.UpdateBeatCounterAndFlag(120.0);
+    ASSERT_GT(clock.GetPosition(), 5.0 / 32.0);
+    EXPECT_FALSE(Ticked(clock));
+    EXPECT_EQ(clock.GetTick(), 4);
+}

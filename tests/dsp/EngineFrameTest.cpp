@@ -130,3 +130,24 @@ TEST_F(EngineFrame, NonFiniteInputEntersAsSilence)
     EXPECT_EQ(engine.Dsp().inputPeak, 0.25f);
     EXPECT_EQ(engine.Dsp().limiterState.gain, 1.0f);
 }
+
+TEST_F(EngineFrame, ALoudFrameIsLimitedBeforeTheClip)
+{
+    // One frame at 2.0, then a steady 0.9: the gain falls linearly from 1 to 1/2 over 192
+    // samples and rises back to 1 over 4800, so the quiet frames come out at 0.9 times it.
+    engine.SkipSampleLoad();
+    Run(2.0f, -2.0f);
+    const auto gain = [](int n)
+    {
+        return n < 192 ? 1.0 - 0.5 * (n + 1) / 192.0 : 0.5 + 0.5 * (n - 191) / 4800.0;
+    };
+    for (int f = 1; f < 40; ++f)
+    {
+        Run(0.9f, -0.9f);
+        for (int i = 0; i < kFrame; ++i)
+        {
+            ASSERT_NEAR(outL[i], 0.9 * gain(kFrame * f + i), 1e-4) << f << " " << i;
+            ASSERT_NEAR(outR[i], -0.9 * gain(kFrame * f + i), 1e-4) << f << " " << i;
+        }
+    }
+}

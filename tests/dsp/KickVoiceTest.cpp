@@ -312,3 +312,138 @@ TEST_P(KickDecayTime, AFullHitRingsOutSoonAfterItsAmplitudeEnvelope)
 // Code 1 (user type 1) short, code 0 (user type 2, the default) medium, code 2 long.
 INSTANTIATE_TEST_SUITE_P(Codes, KickDecayTime,
                          ::testing::Values(KickDecay{1, 0.18}, KickDecay{0, 0.44}, KickDecay{2, 0.76}));
+
+namespace
+{
+/** Slot gain at a volume index with the default common level (127). */
+double SlotGainAt(int volume) { return std::pow(10.0, (volume - 255) / 20.0) * 127.0 / 255.0 * 5.623413 * 2.0; }
+
+/** A strike of the kick code at the hit level, with the slot at the volume index. */
+Recording KickAt(int code, int hitLevel, int volume, int frames, float* hitGain = nullptr)
+{
+    test::ScopedFlushDenormals ftz;
+    EngineHarness engine;
+    test::PrepareRhythmEngine(engine);
+    engine.words[CMD_VOICE_TYPE + kKick] = static_cast<unsigned short>(code);
+    engine.words[CMD_VOICE_HIT_LEVEL + kKick] = static_cast<unsigned short>(hitLevel);
+    engine.words[CMD_VOICE_VOLUME + kKick] = static_cast<unsigned short>(volume);
+    auto out = test::RunSilent(engine, frames,
+                               [](int f, EngineHarness& e)
+                               {
+                                   if (f == kStrikeFrame)
+                                       test::Trigger(e, kKick, kVoiceTriggerHit);
+                               });
+    if (hitGain != nullptr)
+        *hitGain = engine.Dsp().voiceSlots[kKick].voiceHitGain;
+    return out;
+}
+
+double Level(int index) { return std::pow(10.0, (index - 255) / 20.0); }
+
+/** The 808's polynomial sine of a phase: the triangle fold of phase x 2/pi, then the odd
+    polynomial, at -10 dB. */
+double PolySine808(double phase)
+{
+    double x = phase * 0.63661975;
+    if (x > 3.0)
+        x -= 4.0;
+    else if (x > 1.0)
+        x = 2.0 - x;
+    return (1.5703204 * x - 0.6421143 * x * x * x + 0.07186159 * std::pow(x, 5)) * 0.31622776;
+}
+} // namespace
+
+TEST(KickVoice, EveryCodeScalesByItsTypeGainTheHitLevelAndTheSlotGain)
+{
+    struct Case
+    {
+        int code;
+        double typeGain;
+    };
+    const Case cases[] = {{1, 0.63095737}, {0, 0.70794576}, {2, 0.56234133}, {4, 1.1220185}, {3, 1.0}, {5, 0.7943282}};
+    constexpr int kFrames = kStrikeFrame + 30;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.code);
+        float fullGain = 0.0f, hitGain = 0.0f;
+        const Recording full = KickAt(c.code, 255, 240, kFrames, &fullGain);
+        const Recording soft = KickAt(c.code, 215, 250, kFrames, &hitGain);
+        EXPECT_NEAR(fullGain, c.typeGain, 1e-6 * c.typeGain);
+        EXPECT_NEAR(hitGain, c.typeGain * Level(215), 1e-6 * c.typeGain);
+        const double scale = Level(215) * SlotGainAt(250) / SlotGainAt(240);
+        double peak = 0.0;
+        for (size_t n = static_cast<size_t>(kStrikeFrame * kFrame); n < full.left.size(); ++n)
+        {
+            ASSERT_NEAR(soft.left[n], full.left[n] * scale, 1e-6) << n;
+            peak = std::max(peak, static_cast<double>(std::fabs(full.left[n])));
+        }
+        EXPECT_GT(peak, 0.01);
+        if (c.code >= 3)
+        {
+            // The sine's own peak, before its envelope acts (hold 2 or more: the first 1386 samples).
+            double sinePeak = 0.0;
+            for (size_t n = 200; n < 1300; ++n)
+                sinePeak = std::max(sinePeak, static_cast<double>(std::fabs(full.left[kStrikeFrame * kFrame + n])));
+            EXPECT_NEAR(sinePeak, 0.31622776 * c.typeGain * SlotGainAt(240), 0.005 * sinePeak);
+        }
+    }
+}
+
+TEST(KickVoice, The808SweepsDownFrom400HzToTheBase)
+{
+    // Phase steps of pi/60 (400 Hz) that shrink by 0.99 per sample, on top of 49.91 Hz.
+    const Recording out = KickAt(5, 255, 240, kStrikeFrame + 40);
+    const double gain = 0.7943282 * SlotGainAt(240);
+    const size_t start = static_cast<size_t>(kStrikeFrame * kFrame);
+    double phase = 0.0, sweep = 3.14159265358979 / 60.0;
+    for (size_t n = 0; n < 1200; ++n)
+    {
+        ASSERT_NEAR(out.left[start + n], gain * PolySine808(phase), 2e-3 * gain) << n;
+        phase += sweep + 0.0065332036;
+        if (phase > 2.0 * 3.14159265358979)
+            phase -= 2.0 * 3.14159265358979;
+        sweep *= 0.99;
+    }
+}
+
+TEST(KickVoice, TheNoiseClickFollowsItsOwnEnvelope)
+{
+    // The click is the seeded noise times P of envelope C (1 ms attack, 0.15859 s decay, once
+    // per 16 samples), x 0.04, x -4 dB. Second differences leave the low tone out; the click's
+    // level per window is its projection on the same differences of the noise itself.
+    const Recording out = KickAt(0, 255, 240, kStrikeFrame + 40);
+    const double gain = 0.70794576 * SlotGainAt(240) * 0.04 * 0.63095737;
+    const size_t start = static_cast<size_t>(kStrikeFrame * kFrame);
+    constexpr int kBlocks = 80;
+    PluginBase::NoiseState state{};
+    rhythm::SeedNoise(state, 0x1F9F4541u, 0x93A6FF6Cu);
+    std::vector<float> noise(kBlocks * 16);
+    for (int b = 0; b < kBlocks; ++b)
+        rhythm::NoiseBlock(state, noise.data() + 16 * b, 16);
+    auto second = [](const float* x, size_t n)
+    {
+        return static_cast<double>(x[n]) - 2.0 * x[n - 1] + x[n - 2];
+    };
+    const auto curve = [](double v)
+    {
+        return v < 0.66834
+                   ? 0.0
+                   : v * v * (264.47946 * v - 124.14239) + 21.773087 * v + std::pow(v, 4) * (89.1129 * v - 250.22426);
+    };
+    const double decayPerBlock = 16.0 / (0.15859 * kRate);
+    for (int w = 1; w < kBlocks / 4; ++w)
+    {
+        double num = 0.0, den = 0.0, expected = 0.0;
+        for (int b = 4 * w; b < 4 * w + 4; ++b)
+        {
+            for (size_t n = static_cast<size_t>(16 * b); n < static_cast<size_t>(16 * b + 16); ++n)
+            {
+                const double dn = second(noise.data(), n);
+                num += second(out.left.data() + start, n) * dn;
+                den += dn * dn;
+            }
+            expected += curve(1.0 - (b - 2) * decayPerBlock) / 4.0; // the decay starts in block 2
+        }
+        EXPECT_NEAR(num / den / gain, expected, 0.03) << "samples from " << 64 * w;
+    }
+}

@@ -81,6 +81,32 @@ INSTANTIATE_TEST_SUITE_P(Delays, EchoDelay,
                                            DelayCase{451, 4, 16224}), // 133 BPM, 338 ms
                          DelayName);
 
+TEST_F(ReleaseEcho, EveryLengthSettingRepeatsAfterItsShareOfTheBeat)
+{
+    // At a 500 ms beat each length setting 0-8 delays by 500 x its factor ms, whole ms.
+    const double factors[] = {0.0625, 0.125, 0.25, 0.5, 0.75, 1.0, 2.0, 4.0, 8.0};
+    Beat(500);
+    for (int length = 0; length < 9; ++length)
+    {
+        SCOPED_TRACE(length);
+        Control(false);
+        Select(kEcho, length);
+        Run(10, Silence());
+        Control(true);
+        const long impulse = Now() + 200;
+        const long delay = static_cast<long>(500.0 * factors[length]) * 48;
+        Run(static_cast<int>((200 + delay + 100) / kFrame),
+            [&](long n, float& l, float& r)
+            {
+                l = r = n == impulse ? 0.5f : 0.0f;
+            });
+        const auto at = static_cast<size_t>(impulse + delay);
+        EXPECT_NEAR(outL[at], 0.5 * kFeedback, 1e-5);
+        EXPECT_EQ(outL[at - 1], 0.0f);
+        EXPECT_EQ(outL[at + 1], 0.0f);
+    }
+}
+
 TEST_F(ReleaseEcho, TheInputIsCapturedForOneDelayAndRepeatsFromThePressOn)
 {
     constexpr float kDc = 0.25f;

@@ -82,6 +82,31 @@ TEST_F(RhythmFrame, AtRestTheOutputIsTheInputAndBothRingsRecordIt)
     EXPECT_EQ(Dsp().rhythmDelayWrite, written);
 }
 
+TEST_F(RhythmFrame, TheRingsRecordTheDrumsAtTheirSlotGains)
+{
+    // On silence the output is the drums alone; both rings must hold exactly that, or the roll
+    // and the rhythm delays would repeat no drums.
+    constexpr int kFrames = 40;
+    const Recording out = test::RunSilent(engine, kFrames,
+                                          [](int f, EngineHarness& e)
+                                          {
+                                              if (f == 5)
+                                                  test::Trigger(e, kKick, kVoiceTriggerHit);
+                                          });
+    const auto& mem = Dsp().delayMemory;
+    const long first = Dsp().rhythmDelayWrite - kFrames * kFrame;
+    float peak = 0.0f;
+    for (long n = 0; n < kFrames * kFrame; ++n)
+    {
+        const long pair = first + n;
+        ASSERT_EQ(mem.rhythmDelayMemory[2 * pair], out.left[static_cast<size_t>(n)]) << n;
+        ASSERT_EQ(mem.rhythmDelayMemory[2 * pair + 1], out.right[static_cast<size_t>(n)]) << n;
+        ASSERT_EQ(mem.rhythmHistory[2 * (pair % DelayMemory::kRhythmHistoryPairs)], out.left[static_cast<size_t>(n)]);
+        peak = std::max(peak, std::fabs(out.left[static_cast<size_t>(n)]));
+    }
+    EXPECT_GT(peak, 0.01f);
+}
+
 TEST_F(RhythmFrame, SelectingAndDeselectingAnEffectTakesTenFramesEach)
 {
     // Frames 0-4 fade the bus out, the type switches at the end of frame 4, frames 5-9 fade in.

@@ -548,3 +548,175 @@ TEST_F(SceneFilter, TheCrushTakesEachHalfFramesRowFromItsModulatedKnobAndTheGain
     }
     EXPECT_GT(modulated, 100) << "the push modulates the rows";
 }
+
+TEST(SceneFilterCore, SamplesSixteenToThirtyOneRunOnTheSecondSet)
+{
+    // Two different sets and a resonance on each; the core's recurrence in double precision.
+    auto dsp = std::make_unique<PluginDSP>();
+    float biquad[2][5] = {{0.2f, 0.1f, 0.05f, -0.3f, 0.1f}, {0.6f, -0.2f, 0.1f, 0.2f, -0.05f}};
+    float feedback[2][3] = {{0.3f, 0.3f, -0.4f}, {0.5f, -0.5f, 0.1f}};
+    float gain[2] = {0.5f, -0.7f};
+    float state[10] = {};
+    float inL[kFrame], inR[kFrame], outL[kFrame], outR[kFrame];
+    for (int i = 0; i < kFrame; ++i)
+    {
+        inL[i] = static_cast<float>(std::sin(0.7 * i));
+        inR[i] = static_cast<float>(std::cos(0.3 * i));
+    }
+    dsp->ScnfxIirFilter21Fb11(biquad, feedback, gain, state, inL, inR, outL, outR);
+    const float* ins[2] = {inL, inR};
+    const float* outs[2] = {outL, outR};
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0, fb = 0;
+        for (int i = 0; i < kFrame; ++i)
+        {
+            const int j = i / 16;
+            const double x = ins[ch][i] + gain[j] * fb;
+            const double y =
+                biquad[j][0] * x + biquad[j][1] * x1 + biquad[j][2] * x2 - biquad[j][3] * y1 - biquad[j][4] * y2;
+            fb = feedback[j][0] * y + feedback[j][1] * y1 - feedback[j][2] * fb;
+            x2 = x1, x1 = x, y2 = y1, y1 = y;
+            ASSERT_NEAR(outs[ch][i], y, 1e-5) << ch << " " << i;
+        }
+    }
+}
+
+TEST_F(SceneFilter, TheCrushWithLowPassTakesEachHalfFramesDesignFromItsKnobLessEightyTimesTheModulation)
+{
+    const int knob = 160;
+    Select(SCENE_FX_LPF_TYPE2, knob, 200);
+    float in[kFrame] = {};
+    int modulated = 0;
+    for (int f = 0; f < 400; ++f)
+    {
+        Frame(in, in);
+        const auto& d = engine.Dsp();
+        for (int j = 0; j < 2; ++j)
+        {
+            const int c = std::clamp(d.sceneKnobSlew - static_cast<int>(80.0f * d.sceneModBuf[16 * j]), 0, 255);
+            modulated += c != knob ? 1 : 0;
+            const Design a = Analytic(true, c);
+            ASSERT_NEAR(d.sceneFilterCoefs.biquad[j][0], a.b[0], 1e-5 * std::max(1.0, a.b[0])) << f << " " << j;
+            ASSERT_NEAR(d.sceneFilterCoefs.biquad[j][3], a.a[0], 1e-5) << f << " " << j;
+            ASSERT_NEAR(d.sceneFilterCoefs.gain[j], a.g, 1e-5) << f << " " << j;
+        }
+    }
+    EXPECT_GT(modulated, 100) << "the push modulates the designs";
+}
+
+TEST_F(SceneFilter, EachEffectModulatesWithItsOwnShape)
+{
+    // The high-pass and low-pass decay; the crush effects hold. A generator of the given shape
+    // run alongside on the same beat flags gives the modulation frame by frame.
+    struct Case
+    {
+        int number;
+        unsigned short shape;
+    };
+    const Case cases[] = {{SCENE_FX_HPF_TYPE1, MOD_LFO_SHAPE_DECAY},
+                          {SCENE_FX_LPF_TYPE1, MOD_LFO_SHAPE_DECAY},
+                          {SCENE_FX_HPF_TYPE2, MOD_LFO_SHAPE_HOLD},
+                          {SCENE_FX_LPF_TYPE2, MOD_LFO_SHAPE_HOLD}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.number);
+        EngineHarness e;
+        e.SkipSampleLoad();
+        e.words[CMD_SCENE_FX] = static_cast<unsigned short>(c.number);
+        e.words[CMD_SCN_KNOB_ROT] = 128;
+        e.words[CMD_SCN_KNOB_PUSH] = 100;
+        auto reference = std::make_unique<PluginDSP>();
+        reference->InitBuffer();
+        reference->cmdWords.value[CMD_SCENE_FX] = static_cast<std::int16_t>(c.number);
+        reference->sceneRunningFx = static_cast<std::int16_t>(c.number);
+        reference->cmdWords.value[CMD_BEAT_MS] = 500;
+        reference->cmdWords.value[CMD_SCN_KNOB_PUSH] = 100;
+        reference->modKnobLfo.resetFlag = 1;
+        float in[kFrame] = {}, l[kFrame], r[kFrame];
+        for (int f = 0; f < 1200; ++f)
+        {
+            const bool half = f % 375 == 0;
+            e.words[CMD_BEAT_TICKS] = half ? 0x80 : 0;
+            e.RunFrame(in, in, l, r);
+            reference->cmdWords.halfBeatFlag = half ? 1 : 0;
+            reference->CalcModKnobLfo(c.shape);
+            for (int i = 0; i < kFrame; ++i)
+                ASSERT_EQ(e.Dsp().sceneModBuf[i], reference->sceneModBuf[i]) << f << " " << i;
+        }
+    }
+}
+
+TEST_F(SceneFilter, TheCrushWithLowPassKeepsItsResonantOutputAtTheInputsLevel)
+{
+    // At knob 200 the resonant low-pass lifts its peak (near 210 Hz) about threefold; the level
+    // follower scales the held output until its gained peak no longer exceeds the input's.
+    const int knob = 200;
+    Select(SCENE_FX_LPF_TYPE2, knob);
+    double f = 50.0, lift = 0.0;
+    for (double fr = 50.0; fr < 2000.0; fr *= 1.01)
+        if (const double m = std::abs(Analytic(true, knob).Response(fr)); m > lift)
+            lift = m, f = fr;
+    ASSERT_GT(lift, 2.0);
+    float in[kFrame];
+    double inPeak = 0.0, outPeak = 0.0;
+    for (int frame = 0; frame < 6000; ++frame)
+    {
+        for (int i = 0; i < kFrame; ++i)
+            in[i] = static_cast<float>(0.2 * std::sin(2.0 * kPi * f * (frame * kFrame + i) / kRate));
+        Frame(in, in);
+        if (frame < 4500)
+            continue;
+        for (int i = 0; i < kFrame; ++i)
+        {
+            inPeak = std::max(inPeak, static_cast<double>(std::fabs(in[i])));
+            outPeak = std::max(outPeak, static_cast<double>(std::fabs(outL[i])));
+        }
+    }
+    EXPECT_NEAR(outPeak, inPeak, 0.1 * inPeak);
+}
+
+TEST_F(SceneFilter, EveryFilterAndCrushStartsFromAClearedState)
+{
+    // After another filter has run on a loud signal, the effect's output is the one it gives
+    // when it starts in a fresh engine.
+    for (int number : {SCENE_FX_HPF_TYPE1, SCENE_FX_LPF_TYPE1, SCENE_FX_HPF_TYPE2, SCENE_FX_LPF_TYPE2})
+    {
+        SCOPED_TRACE(number);
+        const int previous = number == SCENE_FX_LPF_TYPE1 ? SCENE_FX_HPF_TYPE1 : SCENE_FX_LPF_TYPE1;
+        EngineHarness used, fresh;
+        used.SkipSampleLoad();
+        fresh.SkipSampleLoad();
+        float in[kFrame], l[kFrame], r[kFrame];
+        auto signal = [&](int n)
+        {
+            for (int i = 0; i < kFrame; ++i)
+                in[i] = static_cast<float>(0.8 * std::sin(0.05 * (n * kFrame + i)) + 0.1 * std::sin(2.9 * i));
+        };
+        for (auto* e : {&used, &fresh})
+            e->words[CMD_SCN_KNOB_ROT] = 200;
+        used.words[CMD_SCENE_FX] = static_cast<unsigned short>(previous);
+        int n = 0;
+        for (; n < 200; ++n)
+        {
+            signal(n);
+            used.RunFrame(in, in, l, r);
+        }
+        used.words[CMD_SCENE_FX] = static_cast<unsigned short>(number);
+        while (used.Dsp().sceneRunningFx != number)
+        {
+            signal(n++);
+            used.RunFrame(in, in, l, r);
+        }
+        fresh.words[CMD_SCENE_FX] = static_cast<unsigned short>(number);
+        fresh.RunFrame(in, in, l, r); // its start frame, on the same input
+        for (int f = 0; f < 20; ++f)
+        {
+            for (int i = 0; i < kFrame; ++i)
+                ASSERT_NEAR(used.Dsp().sceneWetL[i], fresh.Dsp().sceneWetL[i], 1e-6) << f << " " << i;
+            signal(n++);
+            used.RunFrame(in, in, l, r);
+            fresh.RunFrame(in, in, l, r);
+        }
+    }
+}

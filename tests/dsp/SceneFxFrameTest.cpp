@@ -494,3 +494,47 @@ TEST_F(SceneFxFrame, TheTailGainIsHandedOverWhenTheOldEffectHasFadedOut)
     for (int i = 0; i < kFrame; ++i)
         ExpectGain(i, 1.0);
 }
+
+TEST_F(SceneFxFrame, TheAddFxFadeIsAskedForOnlyWhenADifferentEffectStarts)
+{
+    Request(kStubA);
+    Run(10);
+    Request(0);
+    Run(20); // faded out; idle frames keep the last effect that ran
+    EXPECT_EQ(Dsp().sceneLastRunningFx, kStubA);
+    Dsp().addEchoFadeRequest = 0;
+    Request(kStubA); // the same effect again: its echo goes on
+    Run();
+    EXPECT_EQ(Dsp().sceneRunningFx, kStubA);
+    EXPECT_EQ(Dsp().addEchoFadeRequest, 0);
+    Request(0);
+    Run(20);
+    Request(kStubB);
+    Run();
+    EXPECT_EQ(Dsp().sceneRunningFx, kStubB);
+    EXPECT_EQ(Dsp().addEchoFadeRequest, 1);
+}
+
+TEST_F(SceneFxFrame, ReselectingTheOldEffectDuringASwitchLetsItFadeOutAndStartAgain)
+{
+    Request(kStubA);
+    Run(10);
+    Request(kStubB);
+    Run(2); // 64 of the 160 samples of the fade-out
+    Request(kStubA);
+    Dsp().sceneFxStartFlag = 0;
+    const double from = RampDown(2 * kFrame - 1);
+    // The return target stays 0: the fade goes on from where it is, now over 5 frames.
+    for (int f = 0; f < 5; ++f)
+    {
+        Run();
+        for (int i = 0; i < kFrame; ++i)
+            ExpectGain(i, from * RampDown(f * kFrame + i));
+    }
+    EXPECT_EQ(Dsp().sceneRunningFx, 0);
+    Run(); // then it starts afresh, its input fading in
+    EXPECT_EQ(Dsp().sceneRunningFx, kStubA);
+    EXPECT_EQ(Dsp().sceneFxStartFlag, 0) << "the stub takes the start";
+    for (int i = 0; i < kFrame; ++i)
+        ExpectGain(i, RampUp(i));
+}

@@ -291,3 +291,96 @@ TEST(ModulationRate, PeriodsFollowTheBeatWithATenMillisecondFloor)
     EXPECT_EQ(m.dsp.modKnobLfo.period[1], 12.0f);
     EXPECT_EQ(m.dsp.modKnobLfo.period[2], 10.0f);
 }
+
+TEST(ModulationRate, SilenceKeepsTheOneBeatCountInStepWithTheHalfBeats)
+{
+    // One half beat at rate 1 leaves the count at 1; silence (push 0) re-arms it on every half
+    // beat, so after the push comes back the one-beat channel restarts on the second half beat.
+    Modulation m(500, 100);
+    m.Frame(MOD_LFO_SHAPE_DECAY, true);
+    ASSERT_EQ(m.dsp.modKnobLfo.halfBeatCount, 1);
+    m.Push(0);
+    for (int f = 0; f < 80; ++f)
+        m.Frame(MOD_LFO_SHAPE_DECAY);
+    m.Frame(MOD_LFO_SHAPE_DECAY, true); // every weight is silent: the count is re-armed
+    EXPECT_EQ(m.dsp.modKnobLfo.halfBeatCount, 0);
+    m.Push(100);
+    for (int f = 0; f < 80; ++f)
+        m.Frame(MOD_LFO_SHAPE_DECAY);
+    const float running = m.dsp.modKnobLfo.value[0];
+    m.Frame(MOD_LFO_SHAPE_DECAY, true);
+    EXPECT_EQ(m.dsp.modKnobLfo.halfBeatCount, 1);
+    EXPECT_LT(m.dsp.modKnobLfo.value[0], running) << "the first half beat does not restart it";
+    m.Frame(MOD_LFO_SHAPE_DECAY, true);
+    EXPECT_EQ(m.dsp.modKnobLfo.halfBeatCount, 0);
+    EXPECT_EQ(m.dsp.modKnobLfo.phase[0], 0) << "the second one does";
+}
+
+TEST(ModulationRate, TheHalfBeatChannelRestartsOnHalfBeatsOnly)
+{
+    Modulation plain(500, 200), quarters(500, 200);
+    for (int f = 0; f < 300; ++f)
+    {
+        const bool half = f % 100 == 0;
+        plain.Frame(MOD_LFO_SHAPE_DECAY, half);
+        quarters.Frame(MOD_LFO_SHAPE_DECAY, half, f % 25 == 0);
+        ASSERT_EQ(quarters.dsp.modKnobLfo.value[1], plain.dsp.modKnobLfo.value[1]) << f;
+        ASSERT_EQ(quarters.dsp.modKnobLfo.value[0], plain.dsp.modKnobLfo.value[0]) << f;
+    }
+    EXPECT_GT(plain.dsp.modKnobLfo.weight[1], 0.99f);
+}
+
+TEST(ModulationRate, ARateChangeWaitsWhileFiveFramesOrFewerOfACrossfadeAreLeft)
+{
+    for (const int left : {6, 5, 1})
+    {
+        SCOPED_TRACE(left);
+        Modulation m(500, 100);
+        for (int f = 0; f < 100; ++f)
+            m.Frame(MOD_LFO_SHAPE_DECAY);
+        m.Push(200);
+        while (m.dsp.modKnobLfo.crossfadeCount != left)
+            m.Frame(MOD_LFO_SHAPE_DECAY);
+        m.Push(255);
+        const int waits = left > 5 ? 0 : left;
+        for (int f = 0; f < waits; ++f)
+        {
+            m.Frame(MOD_LFO_SHAPE_DECAY);
+            EXPECT_EQ(m.dsp.modKnobLfo.lastRateIndex, MOD_LFO_RATE_1_2_BEAT) << f;
+        }
+        m.Frame(MOD_LFO_SHAPE_DECAY);
+        EXPECT_EQ(m.dsp.modKnobLfo.lastRateIndex, MOD_LFO_RATE_1_4_BEAT);
+        EXPECT_EQ(m.dsp.modKnobLfo.crossfadeCount, 74);
+    }
+}
+
+TEST(ModulationRate, ASwitchToAnotherEffectFadesTheModulationInAgain)
+{
+    // The real high-pass, then the real low-pass, with the push left at 100 and a half beat
+    // every 375 frames (120 BPM): each start resets the generator and fades it in afresh.
+    vornax::test::ScopedFlushDenormals ftz;
+    vornax::test::EngineHarness engine;
+    engine.SkipSampleLoad();
+    engine.words[CMD_SCN_KNOB_ROT] = 128;
+    engine.words[CMD_SCN_KNOB_PUSH] = 100;
+    float in[kFrame] = {}, outL[kFrame], outR[kFrame];
+    auto run = [&](int frames)
+    {
+        double peak = 0.0;
+        for (int f = 0; f < frames; ++f)
+        {
+            engine.words[CMD_BEAT_TICKS] = f % 375 == 0 ? 0x80 : 0;
+            engine.RunFrame(in, in, outL, outR);
+            peak = std::max(peak, static_cast<double>(*std::max_element(std::begin(engine.Dsp().sceneModBuf),
+                                                                        std::end(engine.Dsp().sceneModBuf))));
+        }
+        return peak;
+    };
+    engine.words[CMD_SCENE_FX] = SCENE_FX_HPF_TYPE1;
+    EXPECT_GT(run(800), 0.5);
+    engine.words[CMD_SCENE_FX] = SCENE_FX_LPF_TYPE1;
+    run(10);
+    ASSERT_EQ(engine.Dsp().sceneRunningFx, SCENE_FX_LPF_TYPE1);
+    EXPECT_GT(run(800), 0.5);
+    EXPECT_EQ(engine.Dsp().modKnobLfo.weight[0], 1.0f);
+}

@@ -89,22 +89,30 @@ TEST_F(SignalFlow, ARequestDuringAChangeWaitsForItsEnd)
 
 TEST_F(SignalFlow, WithASectionActiveTheMainPathFollowsTheRamp)
 {
-    // The gain is applied at the input of each section and at the output of the second.
-    Request(1);
-    engine.Dsp().rhythmActive = 1; // read when the change starts
-    for (int f = 0; f < 12; ++f)
+    // The gain is applied at the input of each section and at the output of the second; any
+    // one of the three sections being active is enough.
+    std::int16_t PluginDSP::*const flags[] = {&PluginDSP::rhythmActive, &PluginDSP::sceneActive,
+                                              &PluginDSP::releaseActive};
+    for (auto flag : flags)
     {
-        SCOPED_TRACE(f);
-        Run(f);
-        for (int i = 0; i < kFrame; ++i)
+        engine.Reset();
+        engine.SkipSampleLoad();
+        Request(1);
+        engine.Dsp().*flag = 1; // read when the change starts
+        for (int f = 0; f < 12; ++f)
         {
-            const double g = RampGain(f, i);
-            ASSERT_NEAR(outL[i], inL[i] * g * g * g, 1e-5) << i;
-            ASSERT_NEAR(outR[i], inR[i] * g * g * g, 1e-5) << i;
+            SCOPED_TRACE(f);
+            Run(f);
+            for (int i = 0; i < kFrame; ++i)
+            {
+                const double g = RampGain(f, i);
+                ASSERT_NEAR(outL[i], inL[i] * g * g * g, 1e-5) << i;
+                ASSERT_NEAR(outR[i], inR[i] * g * g * g, 1e-5) << i;
+            }
         }
+        for (int i = 0; i < kFrame; ++i)
+            EXPECT_EQ(outL[i], inL[i]) << "unity again after the change";
     }
-    for (int i = 0; i < kFrame; ++i)
-        EXPECT_EQ(outL[i], inL[i]) << "unity again after the change";
 }
 
 TEST_F(SignalFlow, OtherStepCodesDoNothing)

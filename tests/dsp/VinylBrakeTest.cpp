@@ -122,8 +122,12 @@ std::string BrakeName(const ::testing::TestParamInfo<BrakeCase>& info)
 INSTANTIATE_TEST_SUITE_P(Beats, BrakeTiming,
                          ::testing::Values(BrakeCase{500, 3, 24000},  // 21,000 and about 50,155
                                            BrakeCase{2000, 3, 72000}, // timed as 1500 ms
-                                           BrakeCase{1500, 3, 72000}, BrakeCase{500, 0, 24000},
-                                           BrakeCase{250, 5, 12000}),
+                                           BrakeCase{1501, 0, 72000}, BrakeCase{1500, 3, 72000},
+                                           BrakeCase{1499, 0, 71952}, BrakeCase{500, 0, 24000},
+                                           BrakeCase{250, 5, 12000},
+                                           // the other lengths, at a short beat
+                                           BrakeCase{100, 1, 4800}, BrakeCase{100, 2, 4800}, BrakeCase{100, 4, 4800},
+                                           BrakeCase{100, 6, 4800}, BrakeCase{100, 7, 4800}, BrakeCase{75, 8, 3600}),
                          BrakeName);
 
 TEST_F(ReleaseFx, TheBrakeLevelFollowsItsSpeed)

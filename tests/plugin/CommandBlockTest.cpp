@@ -3,6 +3,7 @@
 
 #include "MessagePump.h"
 #include "ProcessorHarness.h"
+#include "TestPlayHead.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,20 @@ TEST_F(CommandBlock, AddFxDelayFollowsBeatSetting)
             SetHost(HOST_PARAM_ADD_FX_BEAT, c.addFxBeat);
         EXPECT_EQ(Frame()[CMD_ADD_FX_DELAY_MS], c.expected) << c.addFxBeat << " " << c.knob;
     }
+
+    // At 133 BPM the beat (451 ms) is no multiple of 4: three quarters are 3 x 451 / 4, and the
+    // knob's share is truncated (124 x 100 / 255 = 48.6).
+    SetHost(HOST_PARAM_INTERNAL_BPM, 13300);
+    const int b = BeatMs(133.0);
+    const Case at133[] = {{5, 0, 3 * b / 4}, {2, 0, b / 8}, {1, 100, b / 4 - ((b / 4 - 1) * 100) / 255}};
+    for (const auto& c : at133)
+    {
+        SetHost(HOST_PARAM_SCN_KNOB_ROT, c.knob);
+        SetHost(HOST_PARAM_ADD_FX_BEAT, c.addFxBeat);
+        EXPECT_EQ(Frame()[CMD_ADD_FX_DELAY_MS], c.expected) << c.addFxBeat << " " << c.knob;
+    }
+    EXPECT_EQ(3 * b / 4, 338);
+    EXPECT_EQ(125 - (124 * 100) / 255, 77);
 }
 
 TEST_F(CommandBlock, SceneButtonsAndTypesSelectTheSceneFx)
@@ -261,6 +276,31 @@ TEST_F(CommandBlock, TransportStopHoldsBackNoiseAndStartRestoresItsType)
     p->setPlayHead(nullptr);
 }
 
+TEST_F(CommandBlock, ARestoreWhilePlayingHoldsItsSceneUntilTheNextTransportStart)
+{
+    test::TestPlayHead head;
+    auto& m = p->GetParamManager();
+    p->setPlayHead(&head);
+    p->prepareToPlay(48000.0, 64);
+    const std::vector<float> silence(64, 0.0f);
+    test::ProcessMono(*p, silence, {64}); // the transport has started
+    {
+        const ParamManager::ScopedRestore restore(m);
+        SetHost(HOST_PARAM_SCN_ECHO, 1);
+    }
+    // Only the start of the transport applies the held scene, not every block it plays.
+    test::ProcessMono(*p, std::vector<float>(4 * 64, 0.0f), {64});
+    EXPECT_EQ(m.GetCommandWord(CMD_SCENE_FX), 0);
+    EXPECT_EQ(m.GetDeferredScene(), 2);
+    head.playing = false;
+    test::ProcessMono(*p, silence, {64});
+    head.playing = true;
+    test::ProcessMono(*p, silence, {64});
+    EXPECT_EQ(m.GetCommandWord(CMD_SCENE_FX), 2);
+    EXPECT_EQ(m.GetDeferredScene(), 0);
+    p->setPlayHead(nullptr);
+}
+
 namespace
 {
 /** One row of the word table: what is done to the model, then the word and the value it holds. */
@@ -365,6 +405,29 @@ std::vector<WordCase> WordCases()
                              Internal(p, INTERNAL_PARAM_RYTM_KICK_CUSTOM, type);
                          },
                          CMD_VOICE_TYPE, kickMap[type - 1]});
+    // The running scene changes type with its own setting, whichever button it is.
+    for (int button = 1; button <= 10; ++button)
+        cases.push_back({"type of the running scene",
+                         [button](auto& p)
+                         {
+                             Host(p, static_cast<HostParamIndex_t>(HOST_PARAM_SCN_MOD + button - 1), 1);
+                             Internal(p, static_cast<InternalParamIndex_t>(INTERNAL_PARAM_SCN_MOD_CUSTOM + button - 1),
+                                      2);
+                         },
+                         CMD_SCENE_FX, button + 10});
+    cases.push_back({"the backspin's length is its setting - 1",
+                     [](auto& p)
+                     {
+                         Host(p, HOST_PARAM_RLS_FX_SELECT, 3);
+                         Internal(p, INTERNAL_PARAM_RLS_FX3_CUSTOM, 7);
+                     },
+                     CMD_RELEASE_CUSTOM, 6});
+    cases.push_back({"the echo's length is its setting",
+                     [](auto& p)
+                     {
+                         Internal(p, INTERNAL_PARAM_RLS_FX2_CUSTOM, 7);
+                     },
+                     CMD_RELEASE_CUSTOM, 7});
     // A stopped transport holds back noise and the two spirals, and only those.
     for (auto [button, held] : {std::pair{4, true}, {9, true}, {3, true}, {5, false}, {2, false}})
         cases.push_back({"transport stop",
@@ -386,6 +449,64 @@ TEST_F(CommandBlock, EachParameterWritesItsWords)
         auto fresh = test::MakeProcessor();
         c.act(*fresh);
         EXPECT_EQ(fresh->GetParamManager().GetCommandWord(c.word), c.expected);
+    }
+}
+
+TEST_F(CommandBlock, RhythmSettingsUnmuteTheRhythmSectionOutsideARestore)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(PluginProcessor&)> act;
+    };
+    const Case cases[] = {
+        {"RytmKick",
+         [](auto& p)
+         {
+             Host(p, HOST_PARAM_RYTM_KICK, 1);
+         }},
+        {"RytmKnobRot",
+         [](auto& p)
+         {
+             Host(p, HOST_PARAM_RYTM_KNOB_ROT, 40);
+         }},
+        {"RytmKnobPush",
+         [](auto& p)
+         {
+             Host(p, HOST_PARAM_RYTM_KNOB_PUSH, 40);
+         }},
+        {"RytmCommInstVol",
+         [](auto& p)
+         {
+             Internal(p, INTERNAL_PARAM_RYTM_COMM_INST_VOL, 2);
+         }},
+        {"RytmSnareCustom",
+         [](auto& p)
+         {
+             Internal(p, INTERNAL_PARAM_RYTM_SNARE_CUSTOM, 4);
+         }},
+        {"RytmHihatVol",
+         [](auto& p)
+         {
+             Internal(p, INTERNAL_PARAM_RYTM_HIHAT_VOL, -3);
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto fresh = test::MakeProcessor();
+        auto& m = fresh->GetParamManager();
+        m.OnTransportStop();
+        ASSERT_TRUE(m.IsRhythmMute());
+        c.act(*fresh);
+        EXPECT_FALSE(m.IsRhythmMute());
+    }
+    // During a restore the same settings mute the section.
+    auto& m = p->GetParamManager();
+    {
+        const ParamManager::ScopedRestore restore(m);
+        Host(*p, HOST_PARAM_RYTM_KNOB_PUSH, 77);
+        EXPECT_TRUE(m.IsRhythmMute());
     }
 }
 

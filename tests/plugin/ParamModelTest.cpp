@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 
 namespace
 {
@@ -223,16 +224,47 @@ TEST_F(ParamModel, FreshInternalParametersAndSavedCounts)
     EXPECT_EQ(saved, 28);
 }
 
+namespace
+{
+// The level tables as the unit defines them, entry by entry: the common drum level by step + 9,
+// the noise level by step + 8 (the parameter's range reaches the first 25 entries).
+const unsigned short kCommonLevels[] = {16, 20, 25, 32, 40, 51, 64, 81, 101, 127, 160, 202, 255};
+const unsigned short kNoiseLevels[] = {0,   5,   10,  15,  20,  25,  30,  35,  40,  50,  60,  70,  80,  90,  100, 110,
+                                       120, 130, 140, 150, 160, 170, 180, 190, 200, 210, 220, 230, 240, 250, 255};
+constexpr int kVoiceVolumeWordOffset = 240;
+} // namespace
+
 TEST(ParamTables, VolumeAndVoiceTypeMaps)
 {
     using namespace ParamTables;
-    EXPECT_EQ(CommonOscVolume[-9 + kCommonOscVolumeOffset], 16);
-    EXPECT_EQ(CommonOscVolume[0 + kCommonOscVolumeOffset], 127);
-    EXPECT_EQ(CommonOscVolume[3 + kCommonOscVolumeOffset], 255);
-    EXPECT_EQ(NoiseVolume[-8 + kNoiseVolumeOffset], 0);
-    EXPECT_EQ(NoiseVolume[0 + kNoiseVolumeOffset], 40);
-    EXPECT_EQ(NoiseVolume[16 + kNoiseVolumeOffset], 200);
+    ASSERT_EQ(std::size(kCommonLevels), size_t{kCommonOscVolumeCount});
+    ASSERT_EQ(std::size(kNoiseLevels), size_t{kNoiseVolumeCount});
+    for (int k = 0; k < kCommonOscVolumeCount; ++k)
+        EXPECT_EQ(CommonOscVolume[k], kCommonLevels[k]) << k;
+    for (int k = 0; k < kNoiseVolumeCount; ++k)
+        EXPECT_EQ(NoiseVolume[k], kNoiseLevels[k]) << k;
     const int expected[] = {1, 1, 0, 2, 4, 3, 5, 1}; // types 0..7
     for (int type = 0; type <= 7; ++type)
         EXPECT_EQ(MapVoiceType(type), expected[type]) << type;
+}
+
+TEST_F(ParamModel, EveryLevelStepReachesItsCommandWord)
+{
+    for (int step = -9; step <= 3; ++step)
+    {
+        model.SetInternalParamInt(INTERNAL_PARAM_RYTM_COMM_INST_VOL, step, false);
+        EXPECT_EQ(model.GetCommandWord(vornax::CMD_RYTM_COMM_INST_VOL), kCommonLevels[step + 9]) << step;
+        for (int voice = 0; voice < 5; ++voice)
+        {
+            model.SetInternalParamInt(static_cast<InternalParamIndex_t>(INTERNAL_PARAM_RYTM_KICK_VOL + voice), step,
+                                      false);
+            EXPECT_EQ(model.GetCommandWord(vornax::CMD_VOICE_VOLUME + voice), step + kVoiceVolumeWordOffset)
+                << voice << " " << step;
+        }
+    }
+    for (int step = -8; step <= 16; ++step)
+    {
+        model.SetInternalParamInt(INTERNAL_PARAM_SCN_NOISE_VOL, step, false);
+        EXPECT_EQ(model.GetCommandWord(vornax::CMD_SCN_NOISE_VOL), kNoiseLevels[step + 8]) << step;
+    }
 }

@@ -167,6 +167,219 @@ TEST_F(Routing, ReleaseEndsTheGroupsOfRhythmOverdubScenesAndItself)
         EXPECT_TRUE(Model().IsGestureOpen(static_cast<HostParamIndex_t>(i))) << i;
 }
 
+TEST_F(Routing, RelatedGestureEndsCoverTheirGroupInOrder)
+{
+    struct Case
+    {
+        HostParamIndex_t ended;
+        bool related;
+        std::vector<HostEvent> expected;
+    };
+    const Case cases[] = {
+        {HOST_PARAM_AUTO, true, {End(1), End(0)}},
+        {HOST_PARAM_INTERNAL_BPM, true, {End(0), End(1)}},
+        {HOST_PARAM_RYTM_ADD, true, {End(3), End(5), End(12)}},
+        {HOST_PARAM_SCN_REVERB_UP, true, {End(16), End(20), End(25)}},
+        {HOST_PARAM_SCN_REVERB_UP, false, {End(20)}},
+        {HOST_PARAM_RYTM_KNOB_ROT, true, {End(13)}},
+    };
+    const int opened[] = {0, 1, 2, 3, 5, 12, 13, 15, 16, 20, 25, 31};
+    for (const auto& c : cases)
+    {
+        for (int i : opened)
+            p->beginParameterChangeGesture(static_cast<HostParamIndex_t>(i));
+        Deliver();
+        p->endParameterChangeGesture(c.ended, c.related);
+        EXPECT_EQ(Deliver(), c.expected) << c.ended << (c.related ? " related" : "");
+        for (int i : opened)
+            p->endParameterChangeGesture(static_cast<HostParamIndex_t>(i), false);
+        Deliver();
+    }
+}
+
+TEST_F(Routing, EveryOtherSceneGoesOffInAscendingOrder)
+{
+    for (auto i : {HOST_PARAM_SCN_ZIP, HOST_PARAM_SCN_ECHO, HOST_PARAM_SCN_REVERB_DOWN})
+        SetHost(i, 1);
+    Model().PostMessageToHost(HOST_PARAM_SCN_HPF, 1, true);
+    const std::vector<HostEvent> expected = {Begin(17), Value(17, 0.0f), Begin(23), Value(23, 0.0f),
+                                             Begin(25), Value(25, 0.0f), Begin(21), Value(21, 1.0f)};
+    EXPECT_EQ(Deliver(), expected);
+}
+
+TEST_F(Routing, ARestorePostsNoTempoOrRhythmCorrections)
+{
+    Model().RhythmAllModeProc(CTRL_KICK, RHYTHM_SECTION_MODE_RYTM_KICK, true); // not yet posted
+    {
+        const ParamManager::ScopedRestore restore(Model());
+        Model().PostMessageToHost(HOST_PARAM_INTERNAL_BPM, 13000, true);
+        Model().PostMessageToHost(HOST_PARAM_RYTM_ROLL, PARAM_VALUE_FROM_MODE_STATE, true);
+    }
+    std::vector<HostEvent> expected = {Begin(1), Value(1, Hv(HOST_PARAM_INTERNAL_BPM, 13000)), Begin(3),
+                                       Value(3, 0.0f)};
+    EXPECT_EQ(Deliver(), expected);
+    EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_AUTO), 1);
+    Model().ClearRestoringIfIdle();
+    ASSERT_FALSE(Model().IsRestoring());
+    Model().PostMessageToHost(HOST_PARAM_RYTM_ROLL, PARAM_VALUE_FROM_MODE_STATE, true);
+    expected = {Begin(8), Value(8, 1.0f), Value(3, 0.0f)};
+    EXPECT_EQ(Deliver(), expected);
+}
+
+TEST_F(Routing, NoDisplayedRhythmCorrectionWhileOverdubbing)
+{
+    Model().RhythmAllModeProc(CTRL_OVERDUB, RHYTHM_SECTION_MODE_OVERDUB, true);
+    Model().PostMessageToHost(HOST_PARAM_OVERDUB, PARAM_VALUE_FROM_MODE_STATE, true);
+    Deliver();
+    ASSERT_EQ(Model().GetHostParamInt(HOST_PARAM_OVERDUB), 1);
+    editor->SetDisplayed(HOST_PARAM_RYTM_ROLL, 1); // the screen shows the roll blinking
+    Model().PostMessageToHost(HOST_PARAM_RYTM_ROLL, PARAM_VALUE_FROM_MODE_STATE, true);
+    const std::vector<HostEvent> expected = {Begin(3), Value(3, 0.0f)};
+    EXPECT_EQ(Deliver(), expected);
+}
+
+TEST_F(Routing, AddFxStepButtonsAndTheSliderTakeOver)
+{
+    struct Case
+    {
+        int start;
+        const char* widget;
+        int expected;
+    };
+    const Case cases[] = {{4, "BtnAddFxUp", 3}, {4, "BtnAddFxDown", 5}, {1, "BtnAddFxUp", 1}, {6, "BtnAddFxDown", 6}};
+    for (const auto& c : cases)
+    {
+        SetHost(HOST_PARAM_ADD_FX_BEAT, c.start);
+        juce::TextButton button(c.widget);
+        Model().SetParamNotifyFromGui(&button, COMPONENT_TYPE_STEP, HOST_PARAM_ADD_FX_BEAT);
+        Deliver();
+        EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_ADD_FX_BEAT), c.expected) << c.widget << " from " << c.start;
+    }
+
+    // The unit's knob has caught the value; a drag in the editor takes it away again.
+    Model().ResetTakeOverFlag();
+    Model().SetPreviousReportByte(40, 0);
+    Model().SetParamNotifyFromHid(HOST_PARAM_SCN_KNOB_ROT, 10);
+    Deliver();
+    ASSERT_TRUE(Model().GetHostParamElement(HOST_PARAM_SCN_KNOB_ROT).IsTakeOverNow());
+    juce::Slider slider;
+    slider.setRange(0.0, 255.0, 1.0);
+    slider.setValue(100.0, juce::dontSendNotification);
+    Model().SetParamNotifyFromGui(&slider, COMPONENT_TYPE_SLIDER, HOST_PARAM_SCN_KNOB_ROT);
+    Deliver();
+    EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_SCN_KNOB_ROT), 100);
+    EXPECT_FALSE(Model().GetHostParamElement(HOST_PARAM_SCN_KNOB_ROT).IsTakeOverNow());
+    Model().SetPreviousReportByte(40, 10);
+    Model().SetParamNotifyFromHid(HOST_PARAM_SCN_KNOB_ROT, 12); // far from 100: must catch it first
+    Deliver();
+    EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_SCN_KNOB_ROT), 100);
+    p->endParameterChangeGesture(HOST_PARAM_SCN_KNOB_ROT, true);
+    p->endParameterChangeGesture(HOST_PARAM_ADD_FX_BEAT, true);
+    Deliver();
+}
+
+TEST_F(Routing, WithTheReleaseHeldTheSceneThatIsOnArmsThenGoesOff)
+{
+    SetHost(HOST_PARAM_SCN_ECHO, 1);
+    Model().SetInternalParamInt(INTERNAL_PARAM_SCN_ECHO_CUSTOM, 2, false);
+    SetHost(HOST_PARAM_RLS_ON, 1);
+    editor->SetDisplayed(HOST_PARAM_SCN_ECHO, 1);
+    editor->Drain();
+    const int control = HOST_PARAM_SCN_ECHO + 9;
+    auto lamps = [&]
+    {
+        std::vector<std::string> shown;
+        for (const auto& e : editor->Drain())
+            if (e.id == GUI_MSG_ILLUMINATION)
+                shown.push_back(std::to_string(e.index) + ":" + e.text + "=" + std::to_string(e.value));
+        return shown;
+    };
+    const auto c = std::to_string(control);
+    juce::TextButton button("BtnEcho");
+
+    // The first press arms it and only confirms its own value: no off and on, no restart.
+    Model().SetParamNotifyFromGui(&button, COMPONENT_TYPE_GATE, HOST_PARAM_SCN_ECHO);
+    std::vector<HostEvent> expected = {Begin(17), Value(17, 1.0f)};
+    EXPECT_EQ(Deliver(), expected);
+    EXPECT_EQ(lamps(), (std::vector<std::string>{c + ":RLS_URA=0", c + ":TYPE2=0", c + ":RLS_URA=1"}));
+    EXPECT_TRUE(Model().IsSceneReleaseArmed());
+    EXPECT_EQ(Model().GetCommandWord(CMD_SCENE_FX), 12);
+
+    // The second press disarms it and switches it off.
+    Model().SetParamNotifyFromGui(&button, COMPONENT_TYPE_GATE, HOST_PARAM_SCN_ECHO);
+    expected = {Value(17, 0.0f)};
+    EXPECT_EQ(Deliver(), expected);
+    EXPECT_EQ(lamps(), (std::vector<std::string>{c + ":RLS_URA=0"}));
+    EXPECT_FALSE(Model().IsSceneReleaseArmed());
+    EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_SCN_ECHO), 0);
+    p->endParameterChangeGesture(HOST_PARAM_SCN_ECHO, true);
+    Deliver();
+}
+
+TEST_F(Routing, OverdubValuesMapToTheirStatesAndReleaseSparesAnOverdub)
+{
+    const std::pair<int, int> states[] = {{1, 1}, {2, 2}, {3, 0}, {4, 4}, {5, 5}, {6, 6}, {0, 0}};
+    for (const auto& [value, state] : states)
+    {
+        SetHost(HOST_PARAM_OVERDUB, value);
+        EXPECT_EQ(Model().GetRhythmModeState(RHYTHM_SECTION_MODE_OVERDUB), state) << value;
+    }
+
+    auto& sequencer = p->GetRhythmManager();
+    SetHost(HOST_PARAM_OVERDUB, 1);
+    SetHost(HOST_PARAM_RLS_ON, 1);
+    SetHost(HOST_PARAM_RLS_ON, 0);
+    EXPECT_EQ(sequencer.GetReleaseReqCount(), 0) << "overdubbing: the rhythm keys stay";
+    SetHost(HOST_PARAM_OVERDUB, 0);
+    SetHost(HOST_PARAM_RLS_ON, 1);
+    SetHost(HOST_PARAM_RLS_ON, 0);
+    EXPECT_GT(sequencer.GetReleaseReqCount(), 0);
+}
+
+TEST_F(Routing, EditorMessagesOfAutoTheFxGroupsAndTheCustomPages)
+{
+    auto entries = [&]
+    {
+        std::vector<std::string> shown;
+        for (const auto& e : editor->Drain())
+            shown.push_back(std::to_string(e.id & 0xf) + ":" + std::to_string(e.index) + "=" + std::to_string(e.value));
+        return shown;
+    };
+    SetHost(HOST_PARAM_INTERNAL_BPM, 13000);
+    entries();
+    // Auto refreshes the BPM display with the working tempo, then shows itself.
+    SetHost(HOST_PARAM_AUTO, 0);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"1:1=13000", "1:0=0"}));
+    SetHost(HOST_PARAM_AUTO, 1);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"1:1=12000", "1:0=1"}));
+
+    // A group message carries the active button of its own section.
+    SetHost(HOST_PARAM_SCN_REVERB_UP, 1);
+    EXPECT_EQ(entries(), std::vector<std::string>{"2:20=5"});
+    SetHost(HOST_PARAM_RYTM_SNARE, 1);
+    EXPECT_EQ(entries(), std::vector<std::string>{"2:9=7"});
+
+    struct Page
+    {
+        FxCustomSelect_t page;
+        int first, last;
+    };
+    const Page pages[] = {
+        {FX_CUSTOM_SELECT_RHYTHM, INTERNAL_PARAM_RYTM_KICK_CUSTOM, INTERNAL_PARAM_RYTM_CYMBAL_CUSTOM},
+        {FX_CUSTOM_SELECT_SCENE, INTERNAL_PARAM_SCN_MOD_CUSTOM, INTERNAL_PARAM_SCN_REVERB_DOWN_CUSTOM},
+        {FX_CUSTOM_SELECT_RELEASE, INTERNAL_PARAM_RLS_FX1_CUSTOM, INTERNAL_PARAM_RLS_FX3_CUSTOM}};
+    for (const auto& page : pages)
+    {
+        Model().SetCustomFxSelect(page.page);
+        Model().UpdateGuiFromParam(true);
+        std::vector<std::string> expected;
+        for (int i = page.first; i <= page.last; ++i)
+            expected.push_back("3:" + std::to_string(i) + "=" +
+                               std::to_string(Model().GetInternalParamInt(static_cast<InternalParamIndex_t>(i))));
+        EXPECT_EQ(entries(), expected) << page.page;
+    }
+}
+
 TEST_F(Routing, ReleasingTheReleaseControlSwitchesOffEveryUnarmedScene)
 {
     SetHost(HOST_PARAM_SCN_ECHO, 1);
@@ -291,6 +504,59 @@ TEST_F(Routing, TempoFollowPostsTheHostTempoAndClampsWithAutoOff)
     expected = {Begin(0), Value(0, 0.0f), Value(1, 0.0f)};
     EXPECT_EQ(recorder.Take(), expected);
     EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_INTERNAL_BPM), 4000);
+    p->setPlayHead(nullptr);
+}
+
+TEST_F(Routing, TheFollowedHostTempoIsRoundedAndTheWorkingTempoStopsAt40Bpm)
+{
+    struct Case
+    {
+        double hostBpm;
+        int posted;
+        double workingBpm; // the beat words follow it before the post arrives
+        bool autoStaysOn;
+    };
+    const Case cases[] = {
+        {128.006, 12801, 128.006, true}, {127.994, 12799, 127.994, true}, {999.994, 99999, 999.99, false},
+        {30.0, 4000, 40.0, false},       {10.0, 4000, 40.0, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.hostBpm);
+        auto q = test::MakeProcessor();
+        TempoHead head;
+        head.bpm = c.hostBpm;
+        q->setPlayHead(&head);
+        q->prepareToPlay(48000.0, 64);
+        test::ProcessMono(*q, std::vector<float>(64, 0.0f), {64});
+        auto& m = q->GetParamManager();
+        EXPECT_EQ(m.GetCommandWord(CMD_BEAT_MS), static_cast<int>(60.0 / c.workingBpm * 1000.0));
+        m.DeliverHostRequests();
+        EXPECT_EQ(m.GetHostParamInt(HOST_PARAM_INTERNAL_BPM), c.posted);
+        EXPECT_EQ(m.GetHostParamInt(HOST_PARAM_AUTO), c.autoStaysOn ? 1 : 0);
+        q->setPlayHead(nullptr);
+    }
+}
+
+TEST_F(Routing, AHostTempoNeverOverwritesATempoSetWithAutoOff)
+{
+    TempoHead head;
+    p->setPlayHead(&head);
+    p->prepareToPlay(48000.0, 64);
+    const std::vector<float> silence(64, 0.0f);
+    head.bpm = 128.0;
+    test::ProcessMono(*p, silence, {64}); // followed while Auto is on; not yet delivered
+    SetHost(HOST_PARAM_AUTO, 0);          // the user takes the tempo over meanwhile
+    SetHost(HOST_PARAM_INTERNAL_BPM, 9000);
+    Deliver();
+    EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_INTERNAL_BPM), 9000);
+    EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_AUTO), 0);
+
+    head.bpm = 140.0;
+    test::ProcessMono(*p, silence, {64});
+    EXPECT_TRUE(Deliver().empty());
+    EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_INTERNAL_BPM), 9000);
+    EXPECT_EQ(Model().GetCommandWord(CMD_BEAT_MS), static_cast<int>(60.0 / 90.0 * 1000.0));
     p->setPlayHead(nullptr);
 }
 

@@ -118,6 +118,11 @@ TEST_F(Timers, TapTempoMeasuresRestartsAndIgnoresBounces)
         {1600000, 0, "a pause over 1.5 s only restarts"},
         {30, 0, "bounce right after a restart"},
         {400000, 400000, "then a fresh interval"},
+        {467000, 433500, "16.7 % over the mean still counts"},
+        {506400, 0, "16.8 % over the mean restarts"},
+        {1400000, 1400000, "a slow first interval"},
+        {1499999, 1449999, "just under 1.5 s still counts"},
+        {1500000, 0, "exactly 1.5 s restarts"},
     };
     for (const auto& tap : taps)
     {
@@ -247,7 +252,12 @@ TEST_F(Timers, HeldNudgeStepsEvery25MsAndPausesAtZero)
     EXPECT_EQ(Model().GetInternalParamInt(INTERNAL_PARAM_NUDGE), 50);
     EXPECT_EQ(Model().GetNudgePercentage(), 0);
 
-    editor->Drain();
+    // Each step tells the editor the new count.
+    std::vector<int> shownCounts;
+    for (const auto& e : editor->Drain())
+        if (e.id == GUI_MSG_INTERNAL_PARAM && e.index == INTERNAL_PARAM_NUDGE)
+            shownCounts.push_back(e.value);
+    EXPECT_EQ(shownCounts, (std::vector<int>{-25, 0, 25, 50}));
     Model().NudgeProcess(NUDGE_CONTROL_RELEASED);
     clock.AdvanceMs(999);
     EXPECT_TRUE(editor->Drain().empty());
@@ -553,9 +563,49 @@ TEST_F(Timers, ExitClearsTheRhythmButtonsAndOverdubMakesThemMomentary)
     Model().RhythmAllModeProc(CTRL_KICK, RHYTHM_SECTION_MODE_RYTM_KICK, false);
     EXPECT_EQ(Model().GetRhythmModeState(RHYTHM_SECTION_MODE_RYTM_KICK), 0);
     EXPECT_TRUE(Model().IsOnAnyRhythmFx());
+    Model().RhythmAllModeProc(CTRL_SNARE, RHYTHM_SECTION_MODE_RYTM_SNARE, true); // a drum keeps the held effect
+    EXPECT_EQ(Model().GetRhythmModeState(RHYTHM_SECTION_MODE_RYTM_TRANS), 1);
+    EXPECT_EQ(Model().GetRhythmModeState(RHYTHM_SECTION_MODE_RYTM_SNARE), 1);
     Model().RhythmAllModeProc(CTRL_EXIT, RHYTHM_SECTION_MODE_OVERDUB, true);
     EXPECT_EQ(Model().GetRhythmModeState(RHYTHM_SECTION_MODE_OVERDUB), 0);
     EXPECT_FALSE(Model().IsOnAnyRhythmFx());
+}
+
+TEST_F(Timers, APressThatEngagesAButtonClearsTheOtherNine)
+{
+    struct Case
+    {
+        std::vector<RhythmSectionMode_t> presses;
+        std::vector<int> on; // the slots left on
+    };
+    const Case cases[] = {
+        {{RHYTHM_SECTION_MODE_RYTM_KICK, RHYTHM_SECTION_MODE_RYTM_ROLL}, {RHYTHM_SECTION_MODE_RYTM_ROLL}},
+        {{RHYTHM_SECTION_MODE_RYTM_ROLL, RHYTHM_SECTION_MODE_RYTM_CYMBAL}, {RHYTHM_SECTION_MODE_RYTM_CYMBAL}},
+        {{RHYTHM_SECTION_MODE_RYTM_SNARE, RHYTHM_SECTION_MODE_RYTM_CLAP}, {RHYTHM_SECTION_MODE_RYTM_CLAP}},
+        {{RHYTHM_SECTION_MODE_RYTM_OFFSET, RHYTHM_SECTION_MODE_RYTM_OFFSET}, {}},
+    };
+    for (const auto& c : cases)
+    {
+        Model().RhythmAllModeProc(CTRL_EXIT, RHYTHM_SECTION_MODE_OVERDUB, true);
+        for (auto mode : c.presses)
+        {
+            const auto control = static_cast<VornaxController_t>(CTRL_ROLL + mode - RHYTHM_SECTION_MODE_RYTM_ROLL);
+            Model().RhythmAllModeProc(control, mode, true);
+            Model().RhythmAllModeProc(control, mode, false);
+        }
+        for (int slot = RHYTHM_SECTION_MODE_RYTM_ROLL; slot <= RHYTHM_SECTION_MODE_RYTM_CYMBAL; ++slot)
+            EXPECT_EQ(Model().GetRhythmModeState(slot), std::count(c.on.begin(), c.on.end(), slot))
+                << "slot " << slot << " after " << c.presses.front() << ", " << c.presses.back();
+    }
+}
+
+TEST_F(Timers, ExitWithoutOverdubStillClearsTheTenButtons)
+{
+    Model().RhythmAllModeProc(CTRL_HIHAT, RHYTHM_SECTION_MODE_RYTM_HIHAT, true);
+    ASSERT_EQ(Model().GetRhythmModeState(RHYTHM_SECTION_MODE_RYTM_HIHAT), 1);
+    Model().RhythmAllModeProc(CTRL_EXIT, RHYTHM_SECTION_MODE_OVERDUB, true);
+    EXPECT_EQ(Model().GetRhythmModeState(RHYTHM_SECTION_MODE_RYTM_HIHAT), 0);
+    EXPECT_EQ(Model().GetRhythmModeState(RHYTHM_SECTION_MODE_OVERDUB), 0);
 }
 
 TEST_F(Timers, RollThenTransLeavesOnlyTransAndTheSequencerGetsEveryKey)
