@@ -425,6 +425,34 @@ TEST_F(RenderTool, EveryBadInvocationEndsWithOneLineAndTouchesNothingButItsOutpu
     }
 }
 
+TEST_F(RenderTool, AnLv2BundleIsReadAloneWithoutItsNeighbours)
+{
+    // The bundle among two broken ones, each of which the LV2 loader would complain about.
+    const auto bundles = dir.getChildFile("bundles");
+    ASSERT_TRUE(bundles.getChildFile("broken.lv2").createDirectory());
+    ASSERT_TRUE(bundles.getChildFile("broken.lv2").getChildFile("manifest.ttl").replaceWithText("not turtle <\n"));
+    ASSERT_TRUE(bundles.getChildFile("empty.lv2").createDirectory());
+    const auto bundle = bundles.getChildFile("VornaxPlugin.lv2");
+    ASSERT_TRUE(juce::File(VORNAX_LV2_BUNDLE).createSymbolicLink(bundle, false));
+
+    pid_t child = 0;
+    const auto result = RunTool(VORNAX_RENDER_TOOL, {"--plugin", bundle.getFullPathName(), "--list"}, dir,
+                                [&](pid_t pid)
+                                {
+                                    child = pid;
+                                    return false;
+                                });
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(result.out.startsWith("name: VORNAX Plug-in")) << result.out;
+    // The directory it loaded the bundle from went with it.
+    const auto temp = juce::File::getSpecialLocation(juce::File::tempDirectory);
+    EXPECT_EQ(temp.findChildFiles(juce::File::findFilesAndDirectories, false,
+                                  "vornax-lv2-" + juce::String(static_cast<int>(child)) + "-*")
+                  .size(),
+              0);
+}
+
 TEST_F(RenderTool, AnUnreadableInputIsRefused)
 {
     if (geteuid() == 0)
