@@ -156,7 +156,8 @@ protected:
 {
     if (!err.startsWith("vornax_render: ") || !err.endsWith("\n") || err.trimEnd().containsChar('\n'))
         return ::testing::AssertionFailure() << "not one line: " << err;
-    for (auto p = err.trimEnd().getCharPointer(); !p.isEmpty();)
+    const auto line = err.trimEnd();
+    for (auto p = line.getCharPointer(); !p.isEmpty();)
         if (const auto c = p.getAndAdvance(); c < ' ' || c == 0x7f)
             return ::testing::AssertionFailure() << "a control character in: " << err;
     if (!err.contains(message))
