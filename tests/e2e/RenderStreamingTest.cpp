@@ -1,10 +1,13 @@
 // The command-line host streams: a render of minutes takes no more memory than one of seconds,
-// gives the samples of a render in one piece, and an interrupted render leaves no file behind.
+// gives the samples of a render in one piece, and an interrupted render leaves no file behind and
+// a FIFO as it was.
 
 #include "PluginHost.h"
 #include "ToolProcess.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace vornax::test;
 
@@ -132,4 +135,35 @@ TEST_F(RenderStreaming, AnInterruptedRenderLeavesNoFileBehind)
     EXPECT_EQ(result.status, 130) << result.err;
     EXPECT_TRUE(result.err.contains("interrupted, nothing written")) << result.err;
     EXPECT_EQ(made(), before) << "no output and no temporary file";
+}
+
+TEST_F(RenderStreaming, AnInterruptedRenderIntoAFifoLeavesTheFifo)
+{
+    ASSERT_TRUE(MakeSignal("long.wav", kLongSeconds));
+    const auto fifo = dir.getChildFile("fifo");
+    ASSERT_EQ(mkfifo(fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    FifoReader reader(fifo);
+    ASSERT_TRUE(reader.IsOpen());
+    bool signalled = false;
+    const auto result = Render("long.wav", "fifo",
+                               [&](pid_t pid)
+                               {
+                                   reader.Drain();
+                                   if (!signalled && reader.bytes.getSize() > 0) // the render is under way
+                                   {
+                                       kill(pid, SIGINT);
+                                       signalled = true;
+                                   }
+                                   return true;
+                               });
+    ASSERT_TRUE(signalled) << "the render ended before it wrote anything: " << result.err;
+    EXPECT_EQ(result.status, 130) << result.err;
+    EXPECT_TRUE(result.err.contains("interrupted, the output is incomplete")) << result.err;
+    struct stat status
+    {
+    };
+    EXPECT_TRUE(lstat(fifo.getFullPathName().toRawUTF8(), &status) == 0 && S_ISFIFO(status.st_mode));
+    const auto whole = static_cast<size_t>(kLongSeconds) * kRate * 2 * 3;
+    EXPECT_LT(reader.bytes.getSize(), whole) << "the render went on";
+    EXPECT_EQ(dir.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 2) << "only the input and the FIFO";
 }

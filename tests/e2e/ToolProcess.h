@@ -28,8 +28,6 @@ struct ToolResult
     long maxResidentKb = 0;
 };
 
-/** Runs tool with args in directory dir (its output files are kept elsewhere). While it runs, whileRunning (when given)
-   is called with its process id every few milliseconds until it returns false. */
 /** A temporary file or folder name of this process's own: CTest runs several test processes at
     once, and a name that is merely free now would be taken by each of them. */
 inline juce::File OwnTemporary(const juce::String& prefix, const juce::String& suffix = {})
@@ -38,6 +36,40 @@ inline juce::File OwnTemporary(const juce::String& prefix, const juce::String& s
     return temp.getNonexistentChildFile(prefix + "-" + juce::String(static_cast<int>(getpid())) + "-", suffix, false);
 }
 
+/** The reading end of a FIFO, opened without waiting for a writer, so that a tool writing to
+    the FIFO never waits for it either; Drain takes in what the FIFO holds. */
+class FifoReader
+{
+public:
+    explicit FifoReader(const juce::File& fifo)
+        : descriptor(open(fifo.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
+    {
+    }
+    ~FifoReader()
+    {
+        if (descriptor >= 0)
+            close(descriptor);
+    }
+    FifoReader(const FifoReader&) = delete;
+    FifoReader& operator=(const FifoReader&) = delete;
+
+    bool IsOpen() const { return descriptor >= 0; }
+
+    void Drain()
+    {
+        char chunk[1 << 16];
+        for (ssize_t n = 0; (n = read(descriptor, chunk, sizeof(chunk))) > 0;)
+            bytes.append(chunk, static_cast<size_t>(n));
+    }
+
+    juce::MemoryBlock bytes;
+
+private:
+    const int descriptor;
+};
+
+/** Runs tool with args in directory dir (its output files are kept elsewhere). While it runs, whileRunning (when given)
+   is called with its process id every few milliseconds until it returns false. */
 inline ToolResult RunTool(const juce::String& tool, const juce::StringArray& args, const juce::File& dir,
                           const std::function<bool(pid_t)>& whileRunning = {})
 {

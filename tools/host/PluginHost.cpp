@@ -1,15 +1,64 @@
 #include "PluginHost.h"
 
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
+
 namespace vornax::host
 {
 namespace
 {
-juce::String FindLv2Uri(juce::LV2PluginFormat& format, const juce::File& bundle)
+/**
+    A temporary directory that holds nothing but a link to one LV2 bundle. JUCE's LV2 hosting
+    loads the bundles of whole directories: given this one it reads that bundle alone, not its
+    siblings, whose faults would each print a loader error. The plug-in's binary and data are
+    read while the instance is created, so the directory is needed only until then; it goes with
+    this object, and nothing but the link and the directory this object made is removed. Its
+    name holds the process id, so that whose it is can be told.
+*/
+class SoleBundleDirectory
+{
+public:
+    explicit SoleBundleDirectory(const juce::File& bundle)
+    {
+        auto pattern = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                           .getChildFile("vornax-lv2-" + juce::String(static_cast<int>(getpid())) + "-XXXXXX")
+                           .getFullPathName()
+                           .toStdString();
+        if (mkdtemp(pattern.data()) == nullptr)
+            return;
+        directory = pattern;
+        link = directory + "/" + bundle.getFileName().toStdString();
+        if (symlink(bundle.getFullPathName().toRawUTF8(), link.c_str()) != 0)
+            link.clear();
+    }
+
+    ~SoleBundleDirectory()
+    {
+        if (!link.empty())
+            unlink(link.c_str());
+        if (!directory.empty())
+            rmdir(directory.c_str());
+    }
+
+    SoleBundleDirectory(const SoleBundleDirectory&) = delete;
+    SoleBundleDirectory& operator=(const SoleBundleDirectory&) = delete;
+
+    bool IsReady() const { return !link.empty(); }
+    juce::String GetPath() const { return juce::String::fromUTF8(directory.c_str()); }
+
+private:
+    std::string directory;
+    std::string link;
+};
+
+/** The URI of the plug-in in bundle, which the format has loaded: the one its manifest names (the
+    format also knows the plug-ins of the default LV2 directories). */
+juce::String FindLv2Uri(juce::LV2PluginFormat& format, const juce::File& bundle, const SoleBundleDirectory& sole)
 {
     const auto manifest = bundle.getChildFile("manifest.ttl").loadFileAsString();
-    const auto uris =
-        format.searchPathsForPlugins(juce::FileSearchPath(bundle.getParentDirectory().getFullPathName()), false, false);
-    for (const auto& uri : uris)
+    for (const auto& uri : format.searchPathsForPlugins(juce::FileSearchPath(sole.GetPath()), false, false))
         if (manifest.contains("<" + uri + ">"))
             return uri;
     return {};
@@ -47,6 +96,7 @@ std::unique_ptr<juce::AudioPluginInstance> LoadPlugin(const juce::File& bundle, 
 {
     juce::OwnedArray<juce::PluginDescription> found;
     std::unique_ptr<juce::AudioPluginFormat> format;
+    std::unique_ptr<SoleBundleDirectory> sole; // until the instance is made
 
     if (!bundle.exists())
     {
@@ -62,7 +112,13 @@ std::unique_ptr<juce::AudioPluginInstance> LoadPlugin(const juce::File& bundle, 
     else if (bundle.hasFileExtension(".lv2"))
     {
         auto lv2 = std::make_unique<juce::LV2PluginFormat>();
-        const auto uri = FindLv2Uri(*lv2, bundle);
+        sole = std::make_unique<SoleBundleDirectory>(bundle);
+        if (!sole->IsReady())
+        {
+            error = "cannot make a temporary directory to load " + bundle.getFullPathName() + " from";
+            return nullptr;
+        }
+        const auto uri = FindLv2Uri(*lv2, bundle, *sole);
         if (uri.isNotEmpty())
             lv2->findAllTypesForFile(found, uri);
         format = std::move(lv2);

@@ -1,6 +1,9 @@
 #include "Arguments.h"
 
 #include "NumberText.h"
+#include "Printable.h"
+
+#include <limits>
 
 namespace vornax::render
 {
@@ -8,8 +11,10 @@ const char* const kUsage =
     R"(usage: vornax_render --plugin <bundle.vst3|bundle.lv2> --in <in.wav> --out <out.wav> [options]
        vornax_render --plugin <bundle> --list
   --in <file.wav>          input audio, one or two channels
-  --out <file.wav>         output audio (24-bit), written only when the render succeeds
-  --rate <Hz>              host sample rate (default: the input file's rate)
+  --out <file.wav>         output audio (24-bit): a file, replaced only when the render succeeds,
+                           or a character device or FIFO, written as the render goes
+  --rate <Hz>              host sample rate: the input file's, as the tool does not resample
+                           (default: the input file's rate; with --list 48000)
   --block <n>              fixed block size (default 512)
   --random-blocks <a:b>    random block sizes between a and b
   --seed <n>               seed of the random block sizes (default 1)
@@ -25,6 +30,7 @@ const char* const kUsage =
   --list                   print the plug-in's name and parameters with their texts
   --help                   print this and exit
 A value is a host value 0..1 or one of the parameter's texts as --list shows them ("ON", "50%").
+Each option is given at most once, --set and --at as often as needed; numbers are decimal.
 Exit status: 0 done, 1 a file or the plug-in failed, 2 the command line or script is wrong,
 3 --check found a span the plug-in left unchanged.
 )";
@@ -43,8 +49,11 @@ public:
 
     bool Parse(Arguments& a)
     {
+        for (int k = 1; k < argc; ++k)
+            if (!juce::CharPointer_UTF8::isValidString(argv[k], std::numeric_limits<int>::max()))
+                return Fail("argument " + juce::String(k) + " is not UTF-8 text: " + PrintableBytes(argv[k]));
         for (i = 1; i < argc; ++i)
-            if (!ParseOne(juce::String(argv[i]), a))
+            if (!ParseOne(Text(i), a))
                 return false;
         if (a.help)
             return true;
@@ -58,9 +67,16 @@ public:
     }
 
 private:
+    /** Argument k as the shell passed it: file names are UTF-8 bytes. */
+    juce::String Text(int k) const { return juce::String::fromUTF8(argv[k]); }
+
     bool ParseOne(const juce::String& arg, Arguments& a)
     {
-        if (arg == "--help" || arg == "-h")
+        const juce::String flag = arg == "-h" ? "--help" : arg;
+        if (flag != "--set" && flag != "--at" && given.contains(flag))
+            return Fail(flag + " is given more than once");
+        given.add(flag);
+        if (flag == "--help")
             return Set(a.help, true);
         if (arg == "--stopped")
             return Set(a.options.playing, false);
@@ -121,9 +137,9 @@ private:
 
     bool Value(const juce::String& option, juce::String& value)
     {
-        if (i + 1 >= argc || juce::String(argv[i + 1]).startsWith("--"))
+        if (i + 1 >= argc || Text(i + 1).startsWith("--"))
             return Fail(option + " needs a value");
-        value = argv[++i];
+        value = Text(++i);
         return true;
     }
 
@@ -174,6 +190,7 @@ private:
     const int argc;
     const char* const* argv;
     juce::String& error;
+    juce::StringArray given; // the flags seen so far: each but --set and --at may come once
     int i = 1;
 };
 } // namespace

@@ -168,16 +168,11 @@ private:
 };
 } // namespace
 
-bool ReadPerformance(const juce::File& file, juce::AudioProcessor& plugin, double sampleRate, juce::int64 length,
-                     Performance& performance, juce::String& error)
+bool ReadPerformance(const juce::String& name, const juce::String& script, juce::AudioProcessor& plugin,
+                     double sampleRate, juce::int64 length, Performance& performance, juce::String& error)
 {
-    if (!file.existsAsFile() || !file.hasReadAccess())
-    {
-        error = "cannot read the performance script " + file.getFullPathName();
-        return false;
-    }
     juce::StringArray lines;
-    lines.addLines(file.loadFileAsString());
+    lines.addLines(script);
     LineReader reader(plugin, sampleRate, length);
     std::vector<TimelineEntry> timeline;
     for (int i = 0; i < lines.size(); ++i)
@@ -187,7 +182,7 @@ bool ReadPerformance(const juce::File& file, juce::AudioProcessor& plugin, doubl
             continue;
         if (!reader.Read(line.replaceCharacter('\t', ' '), performance, timeline))
         {
-            error = file.getFileName() + ":" + juce::String(i + 1) + ": " + reader.error;
+            error = name + ":" + juce::String(i + 1) + ": " + reader.error;
             return false;
         }
     }

@@ -36,8 +36,8 @@ struct Performance
     juce::StringArray timeline; // the script in time order, for printing
 };
 
-/** Reads the script for a render at sampleRate of an input of length samples. On failure error
-    holds "file:line: what is wrong". */
-bool ReadPerformance(const juce::File& file, juce::AudioProcessor& plugin, double sampleRate, juce::int64 length,
-                     Performance& performance, juce::String& error);
+/** Reads the text of the script file named name for a render at sampleRate of an input of
+    length samples. On failure error holds "name:line: what is wrong". */
+bool ReadPerformance(const juce::String& name, const juce::String& script, juce::AudioProcessor& plugin,
+                     double sampleRate, juce::int64 length, Performance& performance, juce::String& error);
 } // namespace vornax::render

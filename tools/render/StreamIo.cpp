@@ -28,7 +28,7 @@ bool StreamIo::Read(juce::AudioBuffer<float>& block, juce::int64 position, int n
 bool StreamIo::Write(const juce::AudioBuffer<float>& block, juce::int64 position, int n)
 {
     if (!output.Write(block, n))
-        return Stop("writing the output failed");
+        return Stop(stop.load() ? juce::String("interrupted") : "writing the output failed: " + output.GetFailure());
     if (check != nullptr)
         check->Add(inputCopy, block, position, n);
     progress.Update(position + n);

@@ -24,7 +24,7 @@ public:
     const juce::String& GetFailure() const { return failure; }
 
 private:
-    bool Stop(const char* why)
+    bool Stop(const juce::String& why)
     {
         failure = why;
         return false;

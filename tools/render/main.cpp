@@ -6,6 +6,7 @@
 #include "NumberText.h"
 #include "ParameterValues.h"
 #include "Performance.h"
+#include "Printable.h"
 #include "StreamIo.h"
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 #include <csignal>
 #include <iostream>
 #include <optional>
+
+#include <unistd.h>
 
 namespace
 {
@@ -32,9 +35,28 @@ std::atomic<bool> interrupted{false};
 
 void OnSignal(int) { interrupted.store(true); }
 
+/** An interrupt raises the stop flag. Calls it lands in are not restarted, so an open that waits
+    for a FIFO's reader, or a write to a FIFO nobody reads, returns and the render ends. */
+void CatchInterrupts()
+{
+    struct sigaction action
+    {
+    };
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    // A FIFO whose reader has gone fails the write instead of ending the tool unannounced.
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+/** One line on stderr; what it quotes of names and files cannot act on the terminal. */
+void Say(const juce::String& message) { std::cerr << "vornax_render: " << Printable(message) << "\n"; }
+
 int Fail(const juce::String& message, int status)
 {
-    std::cerr << "vornax_render: " << message << "\n";
+    Say(message);
     return status;
 }
 
@@ -75,9 +97,22 @@ bool ResolveChange(juce::AudioProcessor& plugin, const juce::String& assignment,
            ResolveValue(*plugin.getParameters()[change.parameterIndex], value, change.value, error);
 }
 
+/** The text of the performance script; false with error filled when it cannot be read. */
+bool LoadScript(const juce::File& file, juce::String& text, juce::String& error)
+{
+    juce::FileInputStream in(file);
+    if (file.isDirectory() || !in.openedOk())
+        return Refuse(error, "cannot read the performance script " + file.getFullPathName());
+    text = in.readEntireStreamAsString();
+    if (in.getStatus().failed())
+        return Refuse(error, "cannot read the performance script " + file.getFullPathName() + ": " +
+                                 in.getStatus().getErrorMessage());
+    return true;
+}
+
 /** The --set, --at and --script changes; false with error filled. */
-bool CollectChanges(Arguments& a, juce::AudioPluginInstance& plugin, juce::int64 length, Performance& performance,
-                    juce::String& error)
+bool CollectChanges(Arguments& a, const juce::String& script, juce::AudioPluginInstance& plugin, juce::int64 length,
+                    Performance& performance, juce::String& error)
 {
     for (const auto& s : a.sets)
     {
@@ -86,8 +121,8 @@ bool CollectChanges(Arguments& a, juce::AudioPluginInstance& plugin, juce::int64
             return false;
         plugin.getParameters()[change.parameterIndex]->setValue(change.value);
     }
-    if (a.script.isNotEmpty() &&
-        !ReadPerformance(Resolve(a.script), plugin, a.options.sampleRate, length, performance, error))
+    if (a.script.isNotEmpty() && !ReadPerformance(Resolve(a.script).getFileName(), script, plugin, a.options.sampleRate,
+                                                  length, performance, error))
         return false;
     a.options.changes = performance.changes;
     for (const auto& s : a.ats)
@@ -111,15 +146,15 @@ bool CollectChanges(Arguments& a, juce::AudioPluginInstance& plugin, juce::int64
     return true;
 }
 
-void PrintTimeline(const juce::String& script, const Performance& performance)
+void PrintTimeline(std::ostream& report, const juce::String& script, const Performance& performance)
 {
-    std::cout << "performance " << script << ":\n";
+    report << "performance " << script << ":\n";
     for (const auto& line : performance.timeline)
-        std::cout << line << "\n";
+        report << line << "\n";
 }
 
 /** Prints each span's difference; returns whether every span sounds as it should. */
-bool ReportSpans(const Performance& performance, const SpanCheck& check)
+bool ReportSpans(std::ostream& report, const Performance& performance, const SpanCheck& check)
 {
     bool allExpected = true;
     for (size_t i = 0; i < performance.spans.size(); ++i)
@@ -129,10 +164,10 @@ bool ReportSpans(const Performance& performance, const SpanCheck& check)
         allExpected = allExpected && expected;
         const char* verdict = performance.spans[i].dry ? (expected ? "  dry        " : "  NOT DRY    ")
                                                        : (expected ? "  changed    " : "  UNCHANGED  ");
-        std::cout << verdict
-                  << (std::isfinite(db) ? juce::String(db, 1) + " dB" : juce::String(db > 0 ? "+inf dB" : "-inf dB"))
-                         .paddedLeft(' ', 9)
-                  << "  " << performance.spans[i].what << "\n";
+        report << verdict
+               << (std::isfinite(db) ? juce::String(db, 1) + " dB" : juce::String(db > 0 ? "+inf dB" : "-inf dB"))
+                      .paddedLeft(' ', 9)
+               << "  " << performance.spans[i].what << "\n";
     }
     return allExpected;
 }
@@ -142,6 +177,14 @@ int Run(Arguments& a)
     juce::String error;
     WavInput input;
     if (!a.list && !input.Open(Resolve(a.in), error))
+        return Fail(error, kExitFailed);
+    if (!a.list && a.rate > 0.0 && a.rate != input.GetSampleRate())
+        return Fail("--rate " + juce::String(a.rate) + " differs from the input's " +
+                        juce::String(input.GetSampleRate()) +
+                        " Hz: the tool does not resample, so leave --rate out or convert the input first",
+                    kExitUsage);
+    juce::String script;
+    if (a.script.isNotEmpty() && !LoadScript(Resolve(a.script), script, error))
         return Fail(error, kExitFailed);
 
     a.options.sampleRate = a.rate > 0.0 ? a.rate : (a.list ? kListRate : input.GetSampleRate());
@@ -154,7 +197,7 @@ int Run(Arguments& a)
         return List(*plugin), 0;
 
     Performance performance;
-    if (!CollectChanges(a, *plugin, input.GetLength(), performance, error))
+    if (!CollectChanges(a, script, *plugin, input.GetLength(), performance, error))
         return Fail(error, kExitUsage);
 
     const int channels = input.GetNumChannels();
@@ -162,11 +205,15 @@ int Run(Arguments& a)
         return Fail("the plug-in does not take " + juce::String(channels) + " channels", kExitFailed);
 
     WavOutput output;
-    if (!output.Open(Resolve(a.out), a.options.sampleRate, channels, error))
-        return Fail(error, kExitFailed);
+    if (!output.Open(Resolve(a.out), a.options.sampleRate, channels, input.GetLength(), error))
+        return Fail(error, interrupted.load() ? kExitInterrupted : kExitFailed);
+    if (input.GetWarning().isNotEmpty())
+        Say(input.GetWarning());
 
+    // With --out /dev/stdout the audio has standard output to itself.
+    std::ostream& report = output.IsSameAs(STDOUT_FILENO) ? std::cerr : std::cout;
     if (a.script.isNotEmpty())
-        PrintTimeline(a.script, performance);
+        PrintTimeline(report, a.script, performance);
     plugin->prepareToPlay(a.options.sampleRate, largest);
     std::optional<SpanCheck> check;
     if (!performance.spans.empty())
@@ -180,14 +227,15 @@ int Run(Arguments& a)
     progress.Finish();
     plugin->releaseResources();
     if (!rendered)
-        return Fail(io.GetFailure() + ", nothing written", interrupted.load() ? kExitInterrupted : kExitFailed);
+        return Fail(io.GetFailure() + (output.IsDirect() ? ", the output is incomplete" : ", nothing written"),
+                    interrupted.load() ? kExitInterrupted : kExitFailed);
     if (!output.Commit(error))
         return Fail(error, kExitFailed);
 
     if (check)
-        std::cout << "difference of the output from the input, by span:\n";
-    const bool allExpected = !check || ReportSpans(performance, *check);
-    std::cout << "wrote " << Resolve(a.out).getFullPathName() << "\n";
+        report << "difference of the output from the input, by span:\n";
+    const bool allExpected = !check || ReportSpans(report, performance, *check);
+    report << "wrote " << Resolve(a.out).getFullPathName() << "\n";
     if (a.check && !allExpected)
         return Fail("a span does not sound as the script says (UNCHANGED or NOT DRY above)", kExitUnchanged);
     return 0;
@@ -205,7 +253,6 @@ int main(int argc, char** argv)
         return std::cout << kUsage, 0;
     if (a.check && a.script.isEmpty())
         return Fail("--check needs --script", kExitUsage);
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    CatchInterrupts();
     return Run(a);
 }
