@@ -1,7 +1,8 @@
 // The reverb and space Scene FX, run frame by frame on an engine: priming, the decay time of the
 // tail, the size glides, reads during the fastest glides, the impulse response against the
 // network written out sample by sample, the input ramp, the first-order filter, the space
-// effect's priming stages, echo spacing, loop gains and dry law, and the input band-pass table.
+// effect's priming stages, echo spacing, loop gains and dry law, its impulse response against its
+// network, and the input band-pass table.
 
 #include "AudioChecks.h"
 #include "EngineHarness.h"
@@ -610,6 +611,138 @@ TEST_F(ReverbSpace, SpaceBandPassFollowsItsEdgeLaws)
     Start(SCENE_FX_REVERB_DOWN_TYPE2, 4);
     Frame();
     EXPECT_NEAR(E().sceneFilterCoefs.gain[1], 0.25 + 0.1 * std::pow(251.0 / 252.0, 16.0), 1e-6);
+}
+
+/** The space network written out sample by sample from its description, at a fixed knob and
+    with every line active: the mono input, four diffusion stages (the second-to-last tapped for
+    the right, the last for the left), the two damped feedback delays, the band-pass with output
+    feedback whose knob position the push pulls down, and the wet gain. */
+class ReferenceSpace
+{
+public:
+    ReferenceSpace(int number, int u) : up(number == SCENE_FX_REVERB_UP_TYPE2), knob(u)
+    {
+        const int upTaps[6] = {1196, 1835, 3173, 1641, 9494, 15110};
+        const int downTaps[6] = {1331, 2041, 3533, 1827, 9494, 15110};
+        std::copy(up ? upTaps : downTaps, (up ? upTaps : downTaps) + 6, taps);
+        const double v = (u - 3) / (up ? 252.0 : 251.0);
+        level = v > 0.25 ? 1.0 : 4.0 * v;
+        const double y = (255 - u) / 251.0, t = 1.0 - y * y;
+        feedback[0] = 0.25504982 + (up ? 0.6789166 : 0.6631011) * t;
+        feedback[1] = 0.11365636 + (up ? 0.78331727 : 0.759264) * t;
+        dampInput = up ? 0.81438357 : 0.6787671;
+        wetGain = up ? 1.2307045 : 1.0;
+    }
+
+    /** The band-pass of this frame, from sample 0 of its modulation. */
+    void Frame(float m0)
+    {
+        const int c = std::clamp(knob - static_cast<int>(100.0f * m0), 0, 255);
+        const double t = (c - 3) / 252.0;
+        double f = up ? 80.0 : 3000.0, q = up ? 0.7 : 0.65;
+        gain = 0.25;
+        if (c >= 4)
+        {
+            f = up ? 80.0 * std::pow(1.0145444, c - 4) : 3000.0 * std::pow(0.98566413, c - 4);
+            q = up ? (c <= 233 ? 0.7 : 0.7 * std::pow(0.99647725, c - 234))
+                   : (c <= 25 ? 0.65 * std::pow(1.0035352, c - 4) : 0.7);
+            gain = 0.25 + 0.1 * std::pow(up ? t : 1.0 - t, 16.0);
+        }
+        const double w1 = std::tan(kPi * f / kRate), w2 = std::tan(kPi * f * (q + 0.5) / (q - 0.5) / kRate);
+        const double bw = w2 - w1, s = w1 * w2, n = 1.0 / (1.0 + bw + s);
+        const double design[5] = {bw * n, 0.0, -bw * n, (2.0 * s - 2.0) * n, (1.0 - bw + s) * n};
+        for (int i = 0; i < 5; ++i)
+            band[i] = static_cast<float>(design[i]);
+    }
+
+    void Step(double inL, double inR, double& outL, double& outR)
+    {
+        const double x = (inL + inR) * level * 0.5;
+        double v = x, right = 0.0;
+        for (int stage = 0; stage < 4; ++stage)
+        {
+            const double d = Read(lines[stage], taps[stage]);
+            const double w = v - 0.8 * d;
+            lines[stage].push_back(w);
+            v = w + d;
+            if (stage == 2)
+                right = v - x;
+        }
+        double side[2] = {v - x, right};
+        for (int c = 0; c < 2; ++c)
+        {
+            const double d = Read(lines[4 + c], taps[4 + c]);
+            damp[c] = (1.0 - dampInput) * damp[c] + dampInput * (feedback[c] * d + side[c]);
+            lines[4 + c].push_back(damp[c]);
+            double* z = bandState[c];
+            const double in = damp[c] + gain * z[2];
+            const double y = band[0] * in + band[1] * z[0] + band[2] * z[1] - band[3] * z[2] - band[4] * z[3];
+            z[1] = z[0];
+            z[0] = in;
+            z[3] = z[2];
+            z[2] = y;
+            side[c] = wetGain * y;
+        }
+        outL = side[0];
+        outR = side[1];
+    }
+
+private:
+    static double Read(const std::vector<double>& line, int d)
+    {
+        return line.size() >= static_cast<size_t>(d) ? line[line.size() - static_cast<size_t>(d)] : 0.0;
+    }
+
+    bool up;
+    int knob;
+    int taps[6];
+    double level, feedback[2], dampInput, wetGain, gain = 0.25;
+    double band[5] = {};
+    double damp[2] = {}, bandState[2][4] = {};
+    std::vector<double> lines[6];
+};
+
+TEST_F(ReverbSpace, SpaceImpulseResponseFollowsItsNetwork)
+{
+    struct Case
+    {
+        int number, knob;
+    };
+    // Number 20 below a quarter turn: its input normaliser 251 and its width ramp.
+    const Case cases[] = {{SCENE_FX_REVERB_UP_TYPE2, 150}, {SCENE_FX_REVERB_DOWN_TYPE2, 20}};
+    for (const Case& c : cases)
+    {
+        constexpr int kPrimeFrames = 480;
+        Start(c.number, c.knob);
+        E().cmdWords.value[CMD_SCENE_FX] = static_cast<std::int16_t>(c.number);
+        E().cmdWords.value[CMD_BEAT_MS] = 500;
+        E().cmdWords.value[CMD_SCN_KNOB_PUSH] = 120;
+        ReferenceSpace reference(c.number, c.knob);
+        double peak = 0.0, error = 0.0, pulled = 0.0;
+        for (int f = 0; f < kPrimeFrames + 1100; ++f)
+        {
+            E().cmdWords.halfBeatFlag = f % 100 == 0 ? 1 : 0;
+            std::fill_n(E().sceneFxInL, kFrame, 0.0f);
+            std::fill_n(E().sceneFxInR, kFrame, 0.0f);
+            if (f == kPrimeFrames)
+                E().sceneFxInL[3] = 1.0f;
+            E().ScnfxSpace(E().sceneFxInL, E().sceneFxInR);
+            if (f < kPrimeFrames)
+                continue;
+            reference.Frame(E().sceneModBuf[0]);
+            pulled = std::max(pulled, double(E().sceneModBuf[0]));
+            for (int i = 0; i < kFrame; ++i)
+            {
+                double outL, outR;
+                reference.Step(E().sceneFxInL[i], 0.0, outL, outR);
+                peak = std::max({peak, std::fabs(outL), std::fabs(outR)});
+                error = std::max({error, std::fabs(E().sceneWetL[i] - outL), std::fabs(E().sceneWetR[i] - outR)});
+            }
+        }
+        EXPECT_GT(pulled, 0.5) << c.number;
+        EXPECT_GT(peak, 1e-3) << c.number;
+        EXPECT_LT(error, 1e-4 * peak) << c.number;
+    }
 }
 
 // --- Input band-pass table -----------------------------------------------------------------------
