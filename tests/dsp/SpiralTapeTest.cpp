@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <random>
 #include <vector>
 
@@ -18,6 +19,7 @@ using vornax::test::EngineHarness;
 namespace
 {
 constexpr int kFrame = EngineHarness::kFrame;
+constexpr double kPi = 3.14159265358979323846;
 constexpr int kBeatMs = 500;
 constexpr int kBeat = kBeatMs * 48;
 
@@ -120,6 +122,47 @@ TEST_F(SpiralTape, SpiralAtKnobZeroToThreeTakesNoInputAndItsWetIsSilent)
                 ASSERT_TRUE(Dsp().sceneWetL[j] == 0.0f && Dsp().sceneWetR[j] == 0.0f) << knob << " frame " << f;
         }
     }
+}
+
+TEST_F(SpiralTape, SpiralRepeatsGrowByTheLoopFactorThroughTheLoopFilters)
+{
+    // Number 9 at knob 255: one beat of delay and loop factor 1.5. A 1 kHz burst comes back into
+    // the line every beat, each time times 1.5 and the gains of the 150 Hz high-pass and the
+    // 12.1 kHz low-pass at 1 kHz.
+    Start(SCENE_FX_SPIRAL_DOWN_TYPE1, 255);
+    Dsp().spiral.spiralWobbleStep = 0.0f; // the read exactly one delay back
+    constexpr int kBurst = 9600;
+    std::vector<float> in(static_cast<size_t>(kBurst), 0.0f);
+    for (int i = 0; i < kBurst; ++i)
+        in[static_cast<size_t>(i)] = 0.05f * static_cast<float>(std::sin(2.0 * kPi * 1000.0 * i / 48000.0));
+    in.resize(static_cast<size_t>(4 * kBeat), 0.0f);
+    std::vector<float> out(kFrame), outR(kFrame);
+    for (size_t f = 0; f < in.size(); f += kFrame)
+    {
+        Dsp().spiral.spiralHold = 1.0f; // a loop limit well above the repeats
+        engine.RunFrame(&in[f], &in[f], out.data(), outR.data());
+    }
+    const float* line = Dsp().delayMemory.sceneDelayMemory; // interleaved pairs from the start
+    int onset = 0;
+    while (std::fabs(line[2 * onset]) < 1e-4f)
+        ++onset;
+    auto rms = [&](int repeat)
+    {
+        double sum = 0.0;
+        for (int t = onset + repeat * kBeat + 2000; t < onset + repeat * kBeat + 9000; ++t)
+            sum += double(line[2 * t]) * line[2 * t];
+        return std::sqrt(sum);
+    };
+    auto gainAt1k = [](const double* c)
+    {
+        const std::complex<double> z = std::polar(1.0, -2.0 * kPi * 1000.0 / 48000.0);
+        return std::abs((c[0] + c[1] * z + c[2] * z * z) / (1.0 + c[3] * z + c[4] * z * z));
+    };
+    const double hp150[5] = {0.9682207, -1.9364414, 0.9682207, -1.9362547, 0.93662804};
+    const double lp12100[5] = {0.295495, 0.59099, 0.295495, 0.01527174, 0.16670832};
+    const double perRepeat = 1.5 * gainAt1k(hp150) * gainAt1k(lp12100);
+    for (int repeat = 1; repeat <= 2; ++repeat)
+        EXPECT_NEAR(rms(repeat + 1) / rms(repeat), perRepeat, 0.002 * perRepeat) << repeat;
 }
 
 TEST_F(SpiralTape, SpiralLevelFollowsItsLawOfLoopFactorDelayAndKnob)
