@@ -29,7 +29,7 @@ int HidCtrl::initialize(HidHandler* h, int deviceType)
     if (connected == 0)
         return 0;
     // The zeroed last report counts as a full report, so an all-zero first report is a repeat.
-    lastLength = kReportSize;
+    lastLength = HidReport::kSize;
     return 1;
 }
 
@@ -55,8 +55,8 @@ void HidCtrl::inputCallBack(int responseType)
 {
     if (device == nullptr)
         return;
-    std::array<unsigned char, kReportSize> report{};
-    const std::size_t n = device->deviceInput(report.data(), kReportSize, responseType);
+    std::array<unsigned char, HidReport::kSize> report{};
+    const std::size_t n = device->deviceInput(report.data(), HidReport::kSize, responseType);
     if (n == 0)
         return;
     if (responseType == 0 && n == lastLength && std::equal(report.begin(), report.begin() + n, lastReport.begin()))
@@ -70,7 +70,7 @@ void HidCtrl::inputCallBack(int responseType)
 void HidCtrl::matchingCallBack()
 {
     connected = 1;
-    lastLength = device != nullptr ? device->deviceInput(lastReport.data(), kReportSize, 0) : 0;
+    lastLength = device != nullptr ? device->deviceInput(lastReport.data(), HidReport::kSize, 0) : 0;
     if (handler != nullptr)
         handler->matchingCallBack();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HidHandler.h"
+#include "HidReport.h"
 
 #include <array>
 #include <cstddef>
@@ -15,8 +16,6 @@ struct LinkContext;
 class HidCtrl : public HidHandler
 {
 public:
-    static constexpr std::size_t kReportSize = 64;
-
     explicit HidCtrl(LinkContext& context);
     ~HidCtrl() override;
 
@@ -29,7 +28,7 @@ public:
     void matchingCallBack() override;
     void inputCallBack(int responseType) override;
 
-    const std::array<unsigned char, kReportSize>& GetLastReport() const { return lastReport; }
+    const std::array<unsigned char, HidReport::kSize>& GetLastReport() const { return lastReport; }
     std::size_t GetLastLength() const { return lastLength; }
     bool IsConnected() const { return connected != 0; }
 
@@ -38,6 +37,6 @@ private:
     HidHandler* handler = nullptr;
     HidUtil* device = nullptr;
     int connected = 0;
-    std::array<unsigned char, kReportSize> lastReport{};
+    std::array<unsigned char, HidReport::kSize> lastReport{};
     std::size_t lastLength = 0;
 };

@@ -1,5 +1,6 @@
 #include "HidUtil.h"
 
+#include "HidReport.h"
 #include "LinkContext.h"
 
 #include <algorithm>
@@ -8,29 +9,20 @@
 
 namespace
 {
-constexpr unsigned char kResponseReport = 0x18;
-constexpr unsigned char kStateReportMask = 0xF8;
-constexpr unsigned char kStateReport = 0x10;
-constexpr std::size_t kResponseTypeByte = 3;
-// Header of a response (bytes 0..4: kind, two zero bytes, type, length or code).
-constexpr std::uint32_t kResponseHeaderLength = 5;
-constexpr int kColourAnswer = 2;
-constexpr int kLinkAnswer = 3;
-constexpr std::uint32_t kColourAnswerLength = kResponseHeaderLength + 1;
-constexpr std::uint32_t kLinkAnswerLength = kResponseHeaderLength + 32;
+constexpr unsigned long kReportSize = HidReport::kSize;
 constexpr const char* kAlertTitle = "VORNAX Plug-in";
 constexpr const char* kOpenRefusedText =
     "The VORNAX unit is connected, but this user may not open it. Install the plug-in's udev rule "
     "(70-vornax.rules, put in place by the installation) and apply it with "
     "\"sudo udevadm control --reload && sudo udevadm trigger\"; the unit is then found by itself.";
 
-std::uint32_t MinResponseLength(int type)
+std::size_t MinResponseLength(int type)
 {
     switch (type)
     {
-        case kColourAnswer: return kColourAnswerLength;
-        case kLinkAnswer: return kLinkAnswerLength;
-        default: return kResponseHeaderLength;
+        case HidReport::kColourType: return HidReport::kColourAnswerLength;
+        case HidReport::kLinkType: return HidReport::kLinkAnswerLength;
+        default: return HidReport::kHeaderLength;
     }
 }
 } // namespace
@@ -176,20 +168,20 @@ bool HidUtil::ClassifyReport(const unsigned char* report, std::uint32_t length, 
 {
     if (report == nullptr || length == 0)
         return false;
-    if (report[0] == kResponseReport)
+    if (report[0] == HidReport::kResponse)
     {
         // Bytes past a short report's length still hold an earlier report: never read them.
-        if (length < kResponseHeaderLength)
+        if (length < HidReport::kHeaderLength)
             return false;
-        const int type = report[kResponseTypeByte];
+        const int type = report[HidReport::kTypeByte];
         if (length < MinResponseLength(type))
             return false;
         responseType = type;
         return true;
     }
-    if ((report[0] & kStateReportMask) == kStateReport)
+    if ((report[0] & HidReport::kStateMask) == HidReport::kState)
     {
-        if (length < kMinStateReportLength)
+        if (length < HidReport::kMinStateLength)
             return false;
         responseType = 0;
         return true;

@@ -15,9 +15,6 @@ struct LinkContext;
 class HidUtil
 {
 public:
-    static constexpr unsigned long kReportSize = 64;
-    /** Shortest state report: bytes 0..43 carry the controls. */
-    static constexpr std::uint32_t kMinStateReportLength = 44;
     static const std::uint16_t kVendorId;
     /** Product IDs by device type: 0 none, 1 the unit. */
     static const std::uint16_t HidDeviceType[2];

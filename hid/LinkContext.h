@@ -3,6 +3,7 @@
 #include "LinkAlerts.h"
 #include "platform/hid/HidManager.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -17,7 +18,8 @@ void AssertLinkThread();
 /**
     The link's state that exists once per plug-in image (one bundle loaded into the host), and
     what that image runs on. Production code uses ForThisImage(); a test makes several contexts
-    to act as several bundles in one process. Touched on the message thread only.
+    to act as several bundles in one process. Touched on the message thread only, except the
+    connection flag, which a state restore on a host thread reads.
 */
 struct LinkContext
 {
@@ -30,7 +32,7 @@ struct LinkContext
     // Per-image state.
     HidUtil* hidUtilInstance = nullptr;                       // the live device access, or null
     VornHid* hid = nullptr;                                   // the link singleton, or null
-    bool usbConnected = false;                                // the unit is connected
+    std::atomic<bool> usbConnected{false};                    // the unit is connected; host threads read it
     std::unique_ptr<InstanceCountManager> counterManager;     // the instance-counter loader, or null
     void* counterLibrary = nullptr;                           // the counter library's handle, or null
     int deviceModelColour = 0;                                // the colour last reported by the unit (0 unknown)

@@ -12,15 +12,7 @@ constexpr int kInitHidRetryMs = 1500;
 constexpr int kFirstMirroredControl = CTRL_AUTO;
 constexpr int kLastMirroredControl = CTRL_RLS_FX_ON;
 constexpr int kLinkButton = -1;
-constexpr std::size_t kIdentifierLength = VornHid::kIdentifierLength;
-
-// Response report: 0x18, two zero bytes, the answer type, a length or code, then data.
-constexpr std::size_t kMinResponseLength = 4;
-constexpr std::size_t kAnswerTypeByte = 3;
-constexpr std::size_t kAnswerCodeByte = 4;
-constexpr std::size_t kAnswerDataByte = 5;
-constexpr std::size_t kColourAnswerLength = kAnswerDataByte + 1;
-constexpr std::size_t kLinkEchoLength = kAnswerDataByte + kIdentifierLength;
+constexpr std::size_t kIdentifierLength = HidReport::kIdentifierLength;
 constexpr unsigned char kColourAnswerCode = 1;
 constexpr unsigned char kColourBlack = 1;
 
@@ -48,7 +40,8 @@ void ParamManager::InitHid(bool showAlerts)
         postMessage(new InitHidMessage(showAlerts));
         return;
     }
-    plugAndPlay = true;
+    // Plug-and-play starts on with the model: a restore made before this call, or while it was
+    // handed over, keeps the value it restored.
     AttachHid(showAlerts);
 }
 
@@ -106,7 +99,9 @@ void ParamManager::DetachHid()
     // The keep-alive serves the linked instance; another instance's link keeps it running.
     if (GetInternalParamInt(INTERNAL_PARAM_LINK) == LINK_STATE_LINKED)
         StopHidTimer(VornHid::HID_TIMER_KEEP_ALIVE);
-    if (plugAndPlay)
+    // As registered, not as plug-and-play now reads: a change made on a host thread may not
+    // have reached the listeners yet.
+    if (hidListening)
         UnregisterHidListeners();
     VornHid::ReleaseInstance(Link(), hid);
     hid = nullptr;
@@ -114,14 +109,18 @@ void ParamManager::DetachHid()
 
 void ParamManager::RegisterHidListeners()
 {
-    hid->AddListenerForConnect(this);
-    hid->AddListenerForReceive(this);
+    VornHid* const linkObject = hid;
+    linkObject->AddListenerForConnect(this);
+    linkObject->AddListenerForReceive(this);
+    hidListening = true;
 }
 
 void ParamManager::UnregisterHidListeners()
 {
-    hid->RemoveListenerForReceive(this);
-    hid->RemoveListenerForConnect(this);
+    VornHid* const linkObject = hid;
+    linkObject->RemoveListenerForReceive(this);
+    linkObject->RemoveListenerForConnect(this);
+    hidListening = false;
 }
 
 bool ParamManager::IsHidConnect() const { return hid != nullptr && VornHid::IsConnect(Link()); }
@@ -130,8 +129,9 @@ int ParamManager::GetDeviceModelColour() const { return Link().deviceModelColour
 
 void ParamManager::StopHidTimer(int timerId)
 {
-    if (hid != nullptr && hid->isTimerRunning(timerId))
-        hid->stopTimer(timerId);
+    VornHid* const linkObject = hid;
+    if (linkObject != nullptr && linkObject->isTimerRunning(timerId))
+        linkObject->stopTimer(timerId);
 }
 
 void ParamManager::SetPlugAndPlayState(bool on)
@@ -182,14 +182,22 @@ void ParamManager::NotifyHidConnectionState(bool connected)
 
 void ParamManager::ReqDeviceColour()
 {
-    if (hid == nullptr || GetDeviceModelColour() != MODEL_COLOUR_NONE)
+    VornHid* const linkObject = hid;
+    if (linkObject == nullptr || GetDeviceModelColour() != MODEL_COLOUR_NONE)
         return;
-    hid->InitReqDeviceRetryCount();
-    hid->ReqDeviceColour();
+    linkObject->InitReqDeviceRetryCount();
+    linkObject->ReqDeviceColour();
+}
+
+void ParamManager::LeaveLinked()
+{
+    if (GetInternalParamInt(INTERNAL_PARAM_LINK) == LINK_STATE_LINKED)
+        EndHeldControls();
 }
 
 void ParamManager::ReleaseLinkedControls(bool stopKeepAlive)
 {
+    LeaveLinked();
     for (auto id :
          {PARAM_TIMER_NUDGE, PARAM_TIMER_BPM_REPEAT, PARAM_TIMER_COMM_VOL_UP, PARAM_TIMER_COMM_VOL_DOWN,
           PARAM_TIMER_VOICE_VOL_UP, PARAM_TIMER_VOICE_VOL_DOWN, PARAM_TIMER_NOISE_VOL_UP, PARAM_TIMER_NOISE_VOL_DOWN})
@@ -217,33 +225,39 @@ void ParamManager::SetLinkState(LinkState_t state)
             PostMessageToGui(kLinkButton, 1, GUI_MSG_LINK_ENABLE);
             break;
         case LINK_STATE_LINKED:
-            if (hid == nullptr)
+        {
+            VornHid* const linkObject = hid;
+            if (linkObject == nullptr)
                 return;
+            LeaveLinked();
             // Waiting for the echo: silent, and the engine does not care.
             internal(INTERNAL_PARAM_LINK).SetParamInt(LINK_STATE_WAITING);
-            hid->InitReqDeviceRetryCount();
-            hid->ReqActiveWindowDirection(GetLinkIdentifier());
+            linkObject->InitReqDeviceRetryCount();
+            linkObject->ReqActiveWindowDirection(GetLinkIdentifier());
             break;
+        }
         case LINK_STATE_WAITING: break;
     }
 }
 
 void ParamManager::HandleResponseReport(const unsigned char* report, std::size_t length)
 {
-    if (length < kMinResponseLength || report[1] != 0 || report[2] != 0 || length <= kAnswerCodeByte)
+    // The first byte, two zero bytes, the answer type, a length or code, then data.
+    if (length < HidReport::kHeaderLength || report[1] != 0 || report[2] != 0)
         return;
-    const int type = report[kAnswerTypeByte];
-    const unsigned char code = report[kAnswerCodeByte];
+    const int type = report[HidReport::kTypeByte];
+    const unsigned char code = report[HidReport::kCodeByte];
     if (type == VornHid::HID_REQUEST_ACTIVE_WINDOW_DIRECTION && code == kIdentifierLength)
     {
-        if (length >= kLinkEchoLength)
-            JudgeLinkUuid(report + kAnswerDataByte);
+        if (length >= HidReport::kLinkAnswerLength)
+            JudgeLinkUuid(report + HidReport::kDataByte);
         return;
     }
-    if (type != VornHid::HID_REQUEST_DEVICE_COLOUR || code != kColourAnswerCode || length < kColourAnswerLength)
+    if (type != VornHid::HID_REQUEST_DEVICE_COLOUR || code != kColourAnswerCode ||
+        length < HidReport::kColourAnswerLength)
         return;
     StopHidTimer(VornHid::HID_TIMER_COLOUR_RETRY);
-    if (report[kAnswerDataByte] == kColourBlack)
+    if (report[HidReport::kDataByte] == kColourBlack)
         Link().deviceModelColour = MODEL_COLOUR_BLACK;
     const int link = GetInternalParamInt(INTERNAL_PARAM_LINK);
     if (link == LINK_STATE_WAITING)
@@ -271,12 +285,15 @@ void ParamManager::JudgeLinkUuid(const unsigned char* echoed)
         StopHidTimer(VornHid::HID_TIMER_LINK_RETRY);
         if (link == LINK_STATE_WAITING)
         {
-            if (hid != nullptr && !hid->isTimerRunning(VornHid::HID_TIMER_KEEP_ALIVE))
-                hid->startTimer(VornHid::HID_TIMER_KEEP_ALIVE, VornHid::kKeepAliveIntervalMs);
+            VornHid* const linkObject = hid;
+            if (linkObject != nullptr && !linkObject->isTimerRunning(VornHid::HID_TIMER_KEEP_ALIVE))
+                linkObject->startTimer(VornHid::HID_TIMER_KEEP_ALIVE, VornHid::kKeepAliveIntervalMs);
             result = LINK_STATE_LINKED;
         }
         else
             SetLinkState(LINK_STATE_DISCONNECTED);
     }
+    else
+        LeaveLinked(); // another instance took the link
     SetInternalParamInt(INTERNAL_PARAM_LINK, result, true);
 }

@@ -11,11 +11,9 @@
 
 namespace
 {
-constexpr std::size_t kReportSize = 64;
-constexpr unsigned char kStateReport = 0x10;
-constexpr unsigned char kResponseReport = 0x18;
+constexpr std::size_t kReportSize = HidReport::kSize;
 constexpr unsigned char kLinkGoneMask = 0xF0;
-constexpr std::size_t kMinStateReportLength = CTRL_RLS_FX_ON + 1;
+static_assert(HidReport::kMinStateLength == CTRL_RLS_FX_ON + 1, "a state report carries every control");
 constexpr int kFirstChangeByte = CTRL_AUTO;
 constexpr int kLastControl = CTRL_RLS_FX_ON;
 constexpr int kOverdubSlot = RHYTHM_SECTION_MODE_OVERDUB;
@@ -84,7 +82,8 @@ struct ParamManager::ControlChange
 
 void ParamManager::NotifyHidHostInData(unsigned char* report)
 {
-    NotifyHidHostInData(report, hid != nullptr ? hid->GetInputReportLength() : kReportSize);
+    VornHid* const linkObject = hid;
+    NotifyHidHostInData(report, linkObject != nullptr ? linkObject->GetInputReportLength() : kReportSize);
 }
 
 void ParamManager::NotifyHidHostInData(const unsigned char* report, std::size_t length)
@@ -92,7 +91,7 @@ void ParamManager::NotifyHidHostInData(const unsigned char* report, std::size_t 
     if (report == nullptr || length == 0)
         return;
     length = std::min(length, kReportSize);
-    if (report[0] == kResponseReport)
+    if (report[0] == HidReport::kResponse)
     {
         HandleResponseReport(report, length);
         return;
@@ -102,7 +101,7 @@ void ParamManager::NotifyHidHostInData(const unsigned char* report, std::size_t 
         SetLinkState(LINK_STATE_DISCONNECTED);
         return;
     }
-    if (report[0] != kStateReport || length < kMinStateReportLength)
+    if (report[0] != HidReport::kState || length < HidReport::kMinStateLength)
         return;
     // Bytes the report does not carry keep their last values: they did not change.
     std::array<unsigned char, kReportSize> full = previousReport;
@@ -140,6 +139,30 @@ void ParamManager::HandleStateReport(const unsigned char* report)
         previous = report[n];
     }
     previousReportValid = true;
+}
+
+void ParamManager::EndHeldControls()
+{
+    // This instance stops acting on the unit, which will not tell it of these releases. SHIFT
+    // counts as let go first: a release under SHIFT steps a type, an action rather than an end,
+    // and SHIFT's own release must not toggle the custom area. From the last control down, so
+    // a nudge button ends while TAP is still held and stops the BPM repeat.
+    std::array<unsigned char, kReportSize> held = previousReport;
+    for (int n = kLastControl; n >= kFirstChangeByte; --n)
+    {
+        if (held[static_cast<size_t>(n)] == 0 || IsModifierOrKnob(n))
+            continue;
+        held[static_cast<size_t>(n)] = 0;
+        ControlChange change{held.data(), n, false, false}; // released, SHIFT up
+        PostMessageToGui(n, 0, GUI_MSG_FORCED_DOWN);
+        DecodeControl(change);
+        if (change.gestureEnd != HOST_PARAM_NONE)
+            RequestGestureEnd(change.gestureEnd, change.gestureRelated);
+    }
+    if (held[CTRL_CUSTOM_SHIFT] != 0)
+        PostMessageToGui(CTRL_CUSTOM_SHIFT, 0, GUI_MSG_FORCED_DOWN);
+    shiftUsed = false;
+    releaseHeldAtShift = false;
 }
 
 void ParamManager::DecodeControl(ControlChange& c)

@@ -7,9 +7,7 @@
 namespace
 {
 constexpr int kUnitDeviceType = 1;
-constexpr size_t kRequestTypeByte = 3;
-constexpr size_t kIdentifierLengthByte = 4;
-constexpr size_t kIdentifierByte = 5;
+constexpr std::size_t kIdentifierLength = HidReport::kIdentifierLength;
 } // namespace
 
 VornHid* VornHid::GetInstance(bool showAlerts) { return GetInstance(LinkContext::ForThisImage(), showAlerts); }
@@ -131,11 +129,11 @@ VornHid::Report VornHid::BuildRequest(RequestType type)
 {
     Report r{};
     r[0] = HID_REPORT_REQUEST;
-    r[kRequestTypeByte] = static_cast<unsigned char>(type);
+    r[HidReport::kTypeByte] = static_cast<unsigned char>(type);
     return r;
 }
 
-bool VornHid::Send(Report& report) { return hidCtrl->sendData(report.data(), kReportSize); }
+bool VornHid::Send(Report& report) { return hidCtrl->sendData(report.data(), HidReport::kSize); }
 
 void VornHid::SendColourRequest()
 {
@@ -158,16 +156,18 @@ int VornHid::ReqDeviceColour()
 int VornHid::ReqActiveWindowDirection(const juce::String& identifier)
 {
     AssertLinkThread();
-    lastLinkIdentifier = identifier;
+    // A refused request changes nothing: the retries re-send the request that went out, not
+    // the identifier of an instance that asked while it was pending.
     if (context.hid != this || isTimerRunning(HID_TIMER_LINK_RETRY))
         return HID_RESULT_REFUSED;
     const char* utf8 = identifier.toRawUTF8();
-    if (identifier.getNumBytesAsUTF8() != static_cast<size_t>(kIdentifierLength))
+    if (identifier.getNumBytesAsUTF8() != kIdentifierLength)
         return HID_RESULT_REFUSED;
+    lastLinkIdentifier = identifier;
     startTimer(HID_TIMER_LINK_RETRY, kRetryIntervalMs);
     auto r = BuildRequest(HID_REQUEST_ACTIVE_WINDOW_DIRECTION);
-    r[kIdentifierLengthByte] = static_cast<unsigned char>(kIdentifierLength);
-    std::copy_n(utf8, kIdentifierLength, r.begin() + kIdentifierByte);
+    r[HidReport::kCodeByte] = static_cast<unsigned char>(kIdentifierLength);
+    std::copy_n(utf8, kIdentifierLength, r.begin() + HidReport::kDataByte);
     if (!context.usbConnected)
         return HID_RESULT_NOT_CONNECTED;
     return Send(r) ? HID_RESULT_SENT : HID_RESULT_REFUSED;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HidHandler.h"
+#include "HidReport.h"
 #include "LinkContext.h"
 
 #include <juce_events/juce_events.h>
@@ -44,9 +45,9 @@ public:
 
     enum RequestType
     {
-        HID_REQUEST_DEVICE_COLOUR = 2,
-        HID_REQUEST_ACTIVE_WINDOW_DIRECTION = 3,
-        HID_REQUEST_KEEP_ALIVE = 4
+        HID_REQUEST_DEVICE_COLOUR = HidReport::kColourType,
+        HID_REQUEST_ACTIVE_WINDOW_DIRECTION = HidReport::kLinkType,
+        HID_REQUEST_KEEP_ALIVE = HidReport::kKeepAliveType
     };
 
     enum RequestResult
@@ -56,9 +57,7 @@ public:
         HID_RESULT_NOT_CONNECTED = 502
     };
 
-    static constexpr unsigned char HID_REPORT_REQUEST = 0x28;
-    static constexpr int kReportSize = 64;
-    static constexpr int kIdentifierLength = 32;
+    static constexpr unsigned char HID_REPORT_REQUEST = HidReport::kRequest;
     static constexpr int kKeepAliveIntervalMs = 100;
     static constexpr int kRetryIntervalMs = 200;
     static constexpr int kRequestRetryCount = 5;
@@ -100,7 +99,7 @@ private:
     explicit VornHid(LinkContext& context);
     ~VornHid() override;
 
-    using Report = std::array<unsigned char, kReportSize>;
+    using Report = std::array<unsigned char, HidReport::kSize>;
     static Report BuildRequest(RequestType type);
     bool Send(Report& report);
     void SendColourRequest();

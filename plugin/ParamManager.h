@@ -78,7 +78,8 @@ public:
     // The link to the unit. Every operation runs on the message thread; InitHid and the
     // destructor hand their work over to it when called on another thread.
 
-    /** Switches plug-and-play on and attaches to the link; retries every 1500 ms without alerts
+    /** Attaches to the link, listening when plug-and-play is on (as it starts, unless a restore
+        switched it off, before or after this call); retries every 1500 ms without alerts
         while the link cannot be had. */
     void InitHid(bool showAlerts);
     bool IsHidConnect() const;
@@ -98,7 +99,7 @@ public:
     void SetLinkContext(LinkContext* c) { linkContext = c; }
     /** Puts in another source of the mouse-button state (tests); null puts back the system's. */
     void SetModifierSource(ModifierSource* m) { modifiers = m != nullptr ? m : &systemModifiers; }
-    VornHid* GetHid() const { return hid; }
+    VornHid* GetHid() const { return hid.load(); }
 
     // Host parameters (index 0..31).
     int GetHostParamInt(HostParamIndex_t i) const { return host(i).GetCurrentParamInt(); }
@@ -390,6 +391,11 @@ private:
     void StopHidTimer(int timerId);
     void HandleResponseReport(const unsigned char* report, std::size_t length);
     void HandleStateReport(const unsigned char* report);
+    /** The controls held on the unit end as their releases would (gestures, repeats, the
+        release): this instance stops acting on the unit. */
+    void EndHeldControls();
+    /** Before Link leaves 3: the linked instance ends what the unit's held controls did. */
+    void LeaveLinked();
     struct ControlChange;
     void DecodeControl(ControlChange& change);
     void DecodeAuto(ControlChange& change);
@@ -422,7 +428,8 @@ private:
     juce::AudioProcessor* processor = nullptr;
     PluginProcessor* pluginProcessor = nullptr;
     EditorLink editor;
-    VornHid* hid = nullptr;
+    std::atomic<VornHid*> hid{nullptr}; // written on the message thread, read by restores on host threads
+    bool hidListening = false;          // registered as listener of hid; message thread
     LinkContext* linkContext = nullptr;
     SystemModifierSource systemModifiers;
     ModifierSource* modifiers = &systemModifiers;
@@ -447,7 +454,7 @@ private:
     bool releaseHeldAtShift = false;
     bool shiftUsed = false;
     std::array<int, kDrumVoiceCount> voiceVolumeControl{};
-    std::array<unsigned char, 64> previousReport{};
+    std::array<unsigned char, HidReport::kSize> previousReport{};
     bool previousReportValid = false;
     std::array<juce::CriticalSection, HOST_PARAM_NONE> paramLocks;
 

@@ -1,3 +1,4 @@
+#include "FiniteSample.h"
 #include "PluginBase.h"
 
 #include <cmath>
@@ -118,7 +119,7 @@ struct FirstOrder
     void Store(float* state) const
     {
         const auto f = static_cast<float>(s);
-        *state = std::isfinite(f) ? f : 0.0f;
+        *state = vornax::FiniteOrSilent(f);
     }
 };
 } // namespace

@@ -15,6 +15,8 @@ struct DelayMemory
 {
     static constexpr std::size_t kBytes = 16777216;
     static constexpr std::size_t kPairBytes = 2 * sizeof(float);
+    /** Pairs per millisecond: the engine runs at 48 kHz, one pair a sample. */
+    static constexpr int kPairsPerMs = 48;
 
     static constexpr int kReleaseHistoryPairs = 196608;
     static constexpr int kReleaseWorkPairs = 589824;

@@ -12,6 +12,7 @@
 #include "scene/PitchCymbalState.h"
 #include "scene/ReverbState.h"
 #include "scene/SceneShared.h"
+#include "scene/SpaceState.h"
 #include "scene/SpiralTapeState.h"
 
 #include <cstdint>

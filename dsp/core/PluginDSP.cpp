@@ -1,5 +1,6 @@
 #include "PluginDSP.h"
 
+#include "FiniteSample.h"
 #include "FramePeak.h"
 
 #include <algorithm>
@@ -13,12 +14,8 @@ constexpr std::int16_t kMeterWindowFrames = 16;
 void PluginDSP::CopyInputBuf(const float* left, const float* right)
 {
     // A non-finite input sample would stay in every delay line for ever: it enters as silence.
-    auto finite = [](float x)
-    {
-        return std::isfinite(x) ? x : 0.0f;
-    };
-    std::transform(left, left + kFrameSize, workBufL, finite);
-    std::transform(right, right + kFrameSize, workBufR, finite);
+    std::transform(left, left + kFrameSize, workBufL, vornax::FiniteOrSilent);
+    std::transform(right, right + kFrameSize, workBufR, vornax::FiniteOrSilent);
     inputPeak = std::max(inputPeak, FramePeak(workBufL, workBufR, kFrameSize));
 }
 

@@ -31,15 +31,18 @@ constexpr float kFinalSpeed = 0.28235295f;
 constexpr float kFinalStep = -0.000031609245f;
 constexpr float kLevelScale = 0.559801f;
 /** Pairs per ms for two beats, and the margin before them at which the fade starts. */
-constexpr int kLimitPairsPerMs = 2 * relfx::kPairsPerMs;
+constexpr int kLimitPairsPerMs = 2 * DelayMemory::kPairsPerMs;
 constexpr int kLimitMarginPairs = 160;
 constexpr float kOutputGainStep = 1.0f / static_cast<float>(kFrame);
 
-float SpinUpSlope(int beatMs) { return kPeakSpeed / (kSpinUpBeats * static_cast<float>(relfx::kPairsPerMs * beatMs)); }
+float SpinUpSlope(int beatMs)
+{
+    return kPeakSpeed / (kSpinUpBeats * static_cast<float>(DelayMemory::kPairsPerMs * beatMs));
+}
 
 float SpinDownSlope(float factor, int beatMs)
 {
-    return -kPeakSpeed / ((factor - kSpinUpBeats) * static_cast<float>(relfx::kPairsPerMs * beatMs));
+    return -kPeakSpeed / ((factor - kSpinUpBeats) * static_cast<float>(DelayMemory::kPairsPerMs * beatMs));
 }
 
 /** Level by speed: a smooth rise from standstill, nearly flat above normal speed. */
@@ -190,8 +193,8 @@ void PluginBase::RelfxBackspin(const float* left, const float* right)
 
         const float* p = s.playPos;
         const float t = s.fraction;
-        v.wetL[i] = relfx::Finite((1.0f - t) * p[0] + t * p[-2]) * v.level;
-        v.wetR[i] = relfx::Finite((1.0f - t) * p[1] + t * p[-1]) * v.level;
+        v.wetL[i] = FiniteOrSilent((1.0f - t) * p[0] + t * p[-2]) * v.level;
+        v.wetR[i] = FiniteOrSilent((1.0f - t) * p[1] + t * p[-1]) * v.level;
 
         const float whole = static_cast<float>(static_cast<int>(f));
         s.fraction += f - whole;

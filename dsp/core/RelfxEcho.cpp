@@ -65,7 +65,7 @@ void ReadRing(BlockCopyParams& copy, const Echo& e, const float* from, float* to
         BlockCopy(copy);
     }
     for (std::uint32_t k = 0; k < kFloatsPerFrame; ++k)
-        to[k] = relfx::Finite(to[k]);
+        to[k] = FiniteOrSilent(to[k]);
 }
 /** One sample of the length-gain and capture ramps; returns the new length gain. A new length
     takes effect once the old one has faded out. */
@@ -102,11 +102,11 @@ void PluginBase::RelfxEcho(const float* left, const float* right)
     {
         e.feedbackTarget = kFeedback;
         lengthMs = static_cast<int>(static_cast<float>(beatMs) * v.lengthFactor[releaseLength]);
-        e.captureLimit = static_cast<std::uint32_t>(lengthMs * relfx::kPairsPerMs) - kCaptureRampSamples;
+        e.captureLimit = static_cast<std::uint32_t>(lengthMs * DelayMemory::kPairsPerMs) - kCaptureRampSamples;
         gate = 1.0f;
     }
 
-    const auto delayPairs = static_cast<long>(e.echoDelayMs * static_cast<float>(relfx::kPairsPerMs));
+    const auto delayPairs = static_cast<long>(e.echoDelayMs * static_cast<float>(DelayMemory::kPairsPerMs));
     const float* readPos = e.writePos - relfx::kPair * delayPairs;
     if (readPos < e.ringStart)
         readPos += e.ringEnd - e.ringStart;

@@ -104,7 +104,7 @@ void PluginBase::RelfxTurntable(const float* left, const float* right)
     float decrement = 0.0f;
     if (v.state == 2 && b.brakeSpeed > 0.0f)
     {
-        const int beatPairs = std::min(relfx::kPairsPerMs * cmd[CMD_RELEASE_BEAT_MS], kMaxBrakePairs);
+        const int beatPairs = std::min(DelayMemory::kPairsPerMs * cmd[CMD_RELEASE_BEAT_MS], kMaxBrakePairs);
         decrement = 1.0f / (static_cast<float>(beatPairs) * v.lengthFactor[releaseLength]);
         if (b.brakeSpeed < kFinalStopSpeed && releaseLength != 0)
             decrement = kFinalStopDecrement;
@@ -118,8 +118,8 @@ void PluginBase::RelfxTurntable(const float* left, const float* right)
         b.decrement = v.state == 2 ? decrement : 0.0f;
         const float* p = b.playPos;
         const float f = b.fraction;
-        v.wetL[i] = relfx::Finite((1.0f - f) * p[0] + f * p[2]);
-        v.wetR[i] = relfx::Finite((1.0f - f) * p[1] + f * p[3]);
+        v.wetL[i] = FiniteOrSilent((1.0f - f) * p[0] + f * p[2]);
+        v.wetR[i] = FiniteOrSilent((1.0f - f) * p[1] + f * p[3]);
         b.fraction += b.brakeSpeed;
         if (b.fraction >= 1.0f)
         {

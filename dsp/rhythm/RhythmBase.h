@@ -40,6 +40,8 @@ public:
     static constexpr int kTransKey = 1;
     static constexpr std::uint8_t kTriggerHit = 1;
     static constexpr std::uint8_t kTriggerStop = 85;
+    /** The roll mix (0..20) at which the effect plays at its full level. */
+    static constexpr std::uint16_t kFullRollMix = 20;
     /** Lamp codes of a rhythm button: dark, dim, half, full, blinking. */
     static constexpr std::uint8_t kLampDark = 0;
     static constexpr std::uint8_t kLampDim = 1;

@@ -9,7 +9,6 @@ namespace
 {
 constexpr int kNudgeHoldFrames = 2;
 constexpr double kMicrosPerMinute = 60000000.0;
-constexpr std::uint16_t kFullMix = 20;
 
 int WrapTicks(int ticks)
 {
@@ -42,7 +41,8 @@ void RhythmDriver::GatherOutput(const RhythmFrameContext& context)
     output.audioFxType = rhythmManager.GetAudioFxType();
     const std::uint16_t mix = rhythmManager.GetRollMix();
     const std::uint16_t level = rhythmManager.GetRollLevel();
-    output.transMix = mix == kFullMix ? level : static_cast<std::uint16_t>(level * mix / kFullMix);
+    output.transMix =
+        mix == RhythmBase::kFullRollMix ? level : static_cast<std::uint16_t>(level * mix / RhythmBase::kFullRollMix);
     output.rollCommand = rhythmManager.TakeRollCommand();
     output.transGate = rhythmManager.GetTransGate();
     for (int v = 0; v < RhythmCommandOutput::kVoices; ++v)

@@ -13,7 +13,6 @@ constexpr std::uint8_t kLastPushStep = 15;
 constexpr std::uint8_t kLastZone = 4;
 constexpr std::uint64_t kGateGraceFrames = 7;
 constexpr std::uint64_t kMinGateFrames = 90;
-constexpr std::uint16_t kFullMix = 20;
 constexpr std::uint16_t kMixKnobStart = 11;
 constexpr std::uint16_t kPercent = 100;
 constexpr int kRollPowerSquarings = 5;
@@ -191,13 +190,13 @@ std::uint16_t RhythmBase::RollMixOfKnob() const
 {
     if (knobRotation < kMixKnobStart)
         return 0;
-    return knobRotation < kMixKnobStart + kFullMix ? static_cast<std::uint16_t>(knobRotation - kMixKnobStart)
-                                                   : kFullMix;
+    return knobRotation < kMixKnobStart + kFullRollMix ? static_cast<std::uint16_t>(knobRotation - kMixKnobStart)
+                                                       : kFullRollMix;
 }
 
 void RhythmBase::RhythmRollTransProc()
 {
-    rollMix = kFullMix;
+    rollMix = kFullRollMix;
     auto& roll = hits[kRollKey];
     if (audioFxType == AUDIO_RHYTHM_FX_ROLL)
     {
@@ -238,7 +237,7 @@ void RhythmBase::RhythmRollTransProc()
             rollMix = RollMixOfKnob();
             const std::uint16_t shut =
                 trans.hitLevel <= kPercent ? static_cast<std::uint16_t>(kPercent - trans.hitLevel) : 0;
-            transGate = static_cast<std::uint16_t>(kPercent - shut * rollMix / kFullMix);
+            transGate = static_cast<std::uint16_t>(kPercent - shut * rollMix / kFullRollMix);
             return;
         }
         rollLevel = 0;

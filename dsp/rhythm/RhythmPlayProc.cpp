@@ -325,7 +325,9 @@ void RhythmBase::TakeOnTimePresses()
                     group.phaseOffset[j] = 0;
                     group.phaseCounter[j] = 0;
                 }
+                // The one engaged effect key: it is the audio effect from this frame on.
                 group.engageOrder[i] = 1;
+                group.engagedCount = 1;
                 group.phaseOffset[i] = 0;
             }
             else

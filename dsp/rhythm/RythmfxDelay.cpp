@@ -1,4 +1,4 @@
-#include "RhythmRing.h"
+#include "core/PairRing.h"
 #include "core/PluginBase.h"
 
 #include <algorithm>
@@ -15,7 +15,6 @@ using namespace vornax;
 namespace
 {
 constexpr int kTaps = kRhythmDelayTapCount;
-constexpr int kPairsPerMs = 48;
 constexpr int kFloatsPerPair = 2;
 constexpr std::int32_t kRingPairs = DelayMemory::kRhythmDelayPairs;
 /** The farthest a tap reads back: short of the ring, so it never meets the audio being written. */
@@ -95,7 +94,7 @@ void PluginBase::RhythmDelayRestart()
     RampHold(rhythmFxDry, 1.0f);
     d.reverseStart = word[kRhythmDelayReverseStartWord];
     d.reverseOffset = rhythmFxType == AUDIO_RHYTHM_FX_REV_DELAY
-                          ? static_cast<std::uint32_t>(std::max<int>(d.reverseStart, 0)) * kPairsPerMs
+                          ? static_cast<std::uint32_t>(std::max<int>(d.reverseStart, 0)) * DelayMemory::kPairsPerMs
                           : 0;
     std::fill(std::begin(d.highPassState), std::end(d.highPassState), 0.0f);
     rhythmFxRestart = 0;
@@ -137,7 +136,7 @@ void PluginBase::RhythmDelayTaps()
         RhythmDelayTap& tap = d.taps[t];
         // Types 3 and 5 read the frame that lies the tap's delay before this one; the reverse
         // read lies its offset further back.
-        std::int64_t distance = static_cast<std::int64_t>(std::max<int>(tap.delayMs, 0)) * kPairsPerMs;
+        std::int64_t distance = static_cast<std::int64_t>(std::max<int>(tap.delayMs, 0)) * DelayMemory::kPairsPerMs;
         distance += reverse ? d.reverseOffset / kFloatsPerPair : kFrameSize;
         const auto back = static_cast<std::int32_t>(std::min<std::int64_t>(distance, kLongestReadPairs));
         ReadRingPairs(blockCopyParams, delayMemory.rhythmDelayMemory, kRingPairs,
@@ -203,7 +202,7 @@ void PluginBase::RhythmDelayFadeFrame()
         for (int t = 0; t < kTaps; ++t)
             d.taps[t].delayMs = cmdWords.value[kRhythmDelayTapWord + t];
         if (d.eventState == kRhythmDelayEvent)
-            d.reverseOffset = static_cast<std::uint32_t>(std::max<int>(d.reverseStart, 0)) * kPairsPerMs;
+            d.reverseOffset = static_cast<std::uint32_t>(std::max<int>(d.reverseStart, 0)) * DelayMemory::kPairsPerMs;
     }
     else if (d.rhythmDelayFade > kFull)
     {

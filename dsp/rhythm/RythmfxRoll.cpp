@@ -1,4 +1,4 @@
-#include "RhythmRing.h"
+#include "core/PairRing.h"
 #include "core/PluginBase.h"
 
 #include <algorithm>

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 using namespace vornax;
 using namespace vornax::rhythm;
@@ -73,9 +72,6 @@ void StartHit(PluginBase::ClapVoice& c, const Variant& variant)
     c.burstSamples = variant.burstSamples;
     c.sawtooth = 1.0f;
     c.pulseCounter = 0;
-    std::fill(std::begin(c.bandPassState), std::end(c.bandPassState), 0.0f);
-    std::fill(std::begin(c.highPassState), std::end(c.highPassState), 0.0f);
-    c.lowPass = OnePoleLowPass(kCornerHz);
 }
 
 /** 16 values of the falling pulse sawtooth, restarting at 1 where it would fall below 0. */
@@ -106,7 +102,7 @@ void PluginBase::RytmfxClap()
         v.newHit = 0;
     }
 
-    // The one-pole's state carries over; only its coefficients follow the type.
+    // The filters' states carry over from hit to hit; only their coefficients follow the type.
     const float scale = variant.bright ? kBrightScale : 1.0f;
     const BiquadCoeffs bandPass = DesignBandPass(kBandPassHz * scale, kFilterQ);
     const BiquadCoeffs highPass = DesignHighPass(kCornerHz * scale, kFilterQ);

@@ -29,7 +29,6 @@ constexpr float kEnvelopeHigh = 0.99f;
 constexpr float kEnvelopeMid = 0.9995834f;
 constexpr float kEnvelopeLow = 0.99970245f;
 constexpr float kEnvelopeMidFloor = 0.02f;
-constexpr float kSilentEnvelope = 1e-9f;
 constexpr float kOutputLevel = 1.5f;
 constexpr float kGain = 0.63095737f;
 constexpr float kSecondStartPhase = 0.5f;

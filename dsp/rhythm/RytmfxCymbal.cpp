@@ -21,7 +21,6 @@ constexpr std::int32_t kCrossfadeLength = kCymbalAttackLength;
 
 constexpr float kEnvelopeDecay = 0.99989998f;
 constexpr float kRideEnvelopeHigh = 0.9998f; // the ride's first 72 ms fall faster
-constexpr float kSilentEnvelope = 1e-9f;
 
 /** 32 16-bit samples move as 16 four-byte elements. */
 constexpr std::uint32_t kFrameElements = PluginBase::kFrameSize / 2;

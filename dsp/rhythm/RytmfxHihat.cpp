@@ -19,6 +19,9 @@ constexpr float kHighPass2Hz = 6400.0f;
 constexpr float kHighPass2Q = 0.851f;
 constexpr int kOscillators = 4;
 constexpr float kOscillatorHz[kOscillators] = {800.0f, 525.0f, 370.0f, 205.0f};
+/** Phase step per Hz: 1 / 48,000 as a stored constant, one ulp below the quotient, which moves
+    a pulse edge by a sample. */
+constexpr float kStepPerHz = 2.0833333e-05f;
 constexpr float kPulseWidth = 0.25f;
 constexpr float kPulseHigh = 0.75f; // with -0.25 below: zero mean
 constexpr float kPulseLow = -0.25f;
@@ -28,9 +31,6 @@ constexpr float kToneDecayRatio = 0.7875f;
 constexpr float kCurveGain = 1.3f;
 constexpr float kNoiseMix = 0.15f;
 constexpr float kToneMix = 0.162f;
-
-constexpr std::uint32_t kNoiseSeedA = 0x77332244u;
-constexpr std::uint32_t kNoiseSeedB = 0xEFCDAB89u;
 
 constexpr std::int16_t kClosedVariant = 0;
 constexpr std::int16_t kOpenVariant = 2;
@@ -109,7 +109,7 @@ void PluginBase::RytmfxHihat(unsigned short slot)
         {
             StartEnvelope(h.envA);
             StartEnvelope(h.envB);
-            SeedNoise(noise, kNoiseSeedA, kNoiseSeedB);
+            SeedNoise(noise, kHihatNoiseSeed.a, kHihatNoiseSeed.b);
             std::fill(std::begin(h.phase), std::end(h.phase), 0.0f);
             h.firstBlock = 0;
         }
@@ -120,7 +120,7 @@ void PluginBase::RytmfxHihat(unsigned short slot)
             for (int k = 0; k < kOscillators; ++k)
             {
                 t += h.phase[k] < kPulseWidth ? kPulseHigh : kPulseLow;
-                AdvancePhase(h.phase[k], kOscillatorHz[k] / kVoiceRate);
+                AdvancePhase(h.phase[k], kOscillatorHz[k] * kStepPerHz);
             }
             tone[i] = t;
         }

@@ -20,7 +20,6 @@ constexpr float kSquareHigh = 0.5f;
 constexpr float kEnvelopeStart = 1.4f; // held at full level until it falls below 1
 constexpr float kEnvelopeHigh = 0.999f;
 constexpr float kEnvelopeMidFloor = 0.01f;
-constexpr float kSilentEnvelope = 1e-9f;
 
 /** 20 kHz one-pole low-pass: y = b0 (x + x1) - a1 y1. */
 constexpr PluginBase::OnePole kLowPass{0.78867513f, 0.78867513f, 0.57735026f, 0.0f, 0.0f};
@@ -57,9 +56,6 @@ constexpr Variant kCymbalSetA{&kSetA, 0.99984998f, 0.99984998f, 0.63095737f};
 constexpr Variant kCymbalSetB{&kSetB, 0.99984998f, 0.99984998f, 0.70794576f};
 constexpr unsigned kCymbalSetACode = 3;
 
-constexpr std::uint32_t kNoiseSeedA = 0x77332244u;
-constexpr std::uint32_t kNoiseSeedB = 0xEFCDAB89u;
-
 constexpr int kNoiseArray = 0;
 
 const Variant& VariantFor(int voiceSlot, unsigned code)
@@ -89,7 +85,7 @@ void PluginBase::RytmfxHihat808(unsigned short slot)
         h.outputGain = variant.set->outputGain;
         h.lowPass = kLowPass;
         StartRampEnvelope(h.env, kEnvelopeStart, kEnvelopeHigh, variant.d1, variant.d2, kEnvelopeMidFloor);
-        SeedNoise(noise, kNoiseSeedA, kNoiseSeedB);
+        SeedNoise(noise, kHihatNoiseSeed.a, kHihatNoiseSeed.b);
         v.voiceHitGain = HitLevel(*this, voiceSlot) * variant.gain;
         v.newHit = 0;
     }

@@ -14,7 +14,6 @@ constexpr float kStartSweep = 0.05235988f; // pi / 60 rad per sample: 400 Hz
 constexpr float kBaseStep = 0.0065332036f; // 49.91 Hz
 constexpr float kSweepDecay = 0.99f;
 constexpr float kSineLevel = 0.31622776f; // -10 dB
-constexpr float kSilentEnvelope = 1e-9f;
 /** Below this the sweep no longer moves the pitch; cut it before it turns denormal. */
 constexpr float kSweepFloor = 1e-20f;
 

@@ -36,9 +36,6 @@ constexpr float kPitchDecayTime = 0.035f;
 constexpr float kToneDecayBase = 0.15f;
 constexpr float kToneDecayPerVariant = 0.25f;
 
-constexpr std::uint32_t kNoiseSeedA = 0xD0F61B8Fu;
-constexpr std::uint32_t kNoiseSeedB = 0x34373A95u;
-
 /** Indices of the work arrays in the voice scratch area. */
 constexpr int kTone1Array = 0;
 constexpr int kTone2Array = 1;
@@ -102,7 +99,7 @@ void PluginBase::RytmfxSnare()
         const Variant& variant = kVariants[std::min<int>(code, kLastRow)];
         ClearScratch(*this);
         StartHit(s, variant);
-        SeedNoise(slotNoise[kSnareSlot], kNoiseSeedA, kNoiseSeedB);
+        SeedNoise(slotNoise[kSnareSlot], kSnareNoiseSeed.a, kSnareNoiseSeed.b);
         v.voiceHitGain = variant.gain * HitLevel(*this, kSnareSlot);
         v.newHit = 0;
     }

@@ -19,16 +19,12 @@ constexpr float kHoldDecay1 = 0.998f;
 constexpr float kHoldDecay2 = 0.999f;
 constexpr float kNoiseStart = 30.0f;
 constexpr float kOutputLevel = 0.035481337f;
-constexpr float kSilentEnvelope = 1e-9f;
 /** Far below audibility; cut before the holds turn denormal on a long noise decay. */
 constexpr float kHoldFloor = 1e-20f;
 
 /** 2,478 Hz, Q 0.5, and 3,441 Hz, Q 0.5. */
 constexpr PluginBase::BiquadCoeffs kNoiseHighPass{0.7385403f, -1.4770806f, 0.7385403f, -1.4375347f, 0.51662648f};
 constexpr PluginBase::BiquadCoeffs kNoiseLowPass{0.03473737f, 0.06947474f, 0.03473737f, -1.2544814f, 0.39343092f};
-
-constexpr std::uint32_t kNoiseSeedA = 0xD0F61B8Fu;
-constexpr std::uint32_t kNoiseSeedB = 0x34373A95u;
 
 constexpr int kNoiseArray = 0;
 
@@ -67,7 +63,7 @@ void PluginBase::RytmfxSnare808()
         s.hold2 = kHoldStart;
         s.noiseEnv = kNoiseStart;
         s.noiseDecay = variant.noiseDecay;
-        SeedNoise(slotNoise[kSnareSlot], kNoiseSeedA, kNoiseSeedB);
+        SeedNoise(slotNoise[kSnareSlot], kSnareNoiseSeed.a, kSnareNoiseSeed.b);
         ClearScratch(*this);
         v.voiceHitGain = variant.gain * HitLevel(*this, kSnareSlot);
         v.newHit = 0;

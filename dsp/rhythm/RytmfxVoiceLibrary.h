@@ -17,6 +17,12 @@ constexpr float kTwoPi = 6.28318530718f;
 constexpr int kUnityGainIndex = 3;
 /** A voice whose last output sample is below this (and whose envelope has ended) is idle. */
 constexpr float kSilentOutput = 1e-9f;
+/** A voice whose per-sample envelope has fallen below this is idle. */
+constexpr float kSilentEnvelope = 1e-9f;
+/** The noise seeds set at every hit: the snare slot's two voices share one generator and one
+    seed, and so do the two hi-hat functions in whichever slot they play. */
+constexpr NoiseState kSnareNoiseSeed{0xD0F61B8Fu, 0x34373A95u};
+constexpr NoiseState kHihatNoiseSeed{0x77332244u, 0xEFCDAB89u};
 /** 1 / 48: the 1 ms attack ramp of the per-sample envelopes. */
 constexpr float kRampStep = 0.020833334f;
 constexpr int kBlocksPerFrame = PluginBase::kFrameSize / kEnvelopeBlock;

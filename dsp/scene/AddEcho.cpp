@@ -14,14 +14,12 @@ using namespace vornax;
 
 namespace
 {
-constexpr int kPairsPerMs = 48;
 constexpr std::int16_t kMinDelayMs = 1;
 /** The longest delay the ring holds: 98,304 pairs. */
-constexpr std::int16_t kMaxDelayMs = DelayMemory::kAddEchoPairs / kPairsPerMs;
+constexpr std::int16_t kMaxDelayMs = DelayMemory::kAddEchoPairs / DelayMemory::kPairsPerMs;
 constexpr int kPitchChannel = 3;
 constexpr std::int32_t kFollowerHoldFrames = 31;
 
-constexpr int kKnobRest = 3;
 constexpr int kKnobFull = 192;
 constexpr float kLinScale = 0.005291005f; // 1 / 189
 constexpr float kReducedLevel = 0.7f;
@@ -116,18 +114,16 @@ float StepGate(float& gain, float step)
 }
 
 std::int16_t DelayWord(std::int16_t word) { return std::clamp(word, kMinDelayMs, kMaxDelayMs); }
-
-bool IsBeatEcho(int r) { return r == SCENE_FX_ECHO_TYPE1 || r == SCENE_FX_ECHO_TYPE2; }
 } // namespace
 
 float PluginBase::AddEchoMixLaw(int mode, int knob)
 {
     if (mode == ADD_ECHO_MIX_MODE_FULL)
         return 1.0f;
-    if (knob <= kKnobRest)
+    if (knob <= kSceneKnobRest)
         return 0.0f;
     const bool full = knob >= kKnobFull;
-    const float lin = static_cast<float>(knob - kKnobRest) * kLinScale;
+    const float lin = static_cast<float>(knob - kSceneKnobRest) * kLinScale;
     switch (mode)
     {
         case ADD_ECHO_MIX_MODE_CURVED:
@@ -248,7 +244,7 @@ void PluginBase::AddEcho(float* wetL, float* wetR)
     // 1-3.
     if (addEchoReinit == 1)
         AddEchoReinitialise();
-    const float* readPos = addEchoRing.Behind(addEchoDelay.delayInUse * kPairsPerMs);
+    const float* readPos = addEchoRing.Behind(addEchoDelay.delayInUse * DelayMemory::kPairsPerMs);
     const bool on = cmdWords.value[CMD_ADD_FX_ON] == 1;
     AddEchoGains& g = addEchoGains;
     g.onStep = on && sceneRunningFx == cmdWords.value[CMD_SCENE_FX] ? kSceneRampStep : -kSceneRampStep;
@@ -272,7 +268,7 @@ void PluginBase::AddEcho(float* wetL, float* wetR)
     // 6-8. The echo read, silent for one beat after a re-initialisation and while its delay
     // changes.
     const std::int16_t delayWord = DelayWord(cmdWords.value[CMD_ADD_FX_DELAY_MS]);
-    addEchoDelay.Prepare(delayWord, cmdWords.value[CMD_BEAT_MS] * kPairsPerMs, true);
+    addEchoDelay.Prepare(delayWord, cmdWords.value[CMD_BEAT_MS] * DelayMemory::kPairsPerMs, true);
     float* pairs = sceneScratchArea;
     addEchoRing.Read(blockCopyParams, readPos, pairs, kFrameSize);
     addEchoDelay.Apply(pairs, kFrameSize);
@@ -286,7 +282,7 @@ void PluginBase::AddEcho(float* wetL, float* wetR)
 
     // 9-14. Pitch-shifted feedback for the beat echoes.
     PitchFeedback& fb = addEchoFeedback;
-    const std::int16_t push = IsBeatEcho(sceneRunningFx) ? cmdWords.scnKnobPushEcho : std::int16_t{0};
+    const std::int16_t push = IsBeatEcho(sceneRunningFx) ? SceneKnobWord(cmdWords.scnKnobPushEcho) : std::int16_t{0};
     PitchFeedbackFrame(kPitchChannel, echoL, echoR, fb.Word(push));
     fb.FollowPush(push);
     fb.start.EndFrame(fb.start.Blend(echoL, echoR, pitchOutL, pitchOutR));

@@ -2,9 +2,8 @@
 
 #include <cstdint>
 
-/** State of the reverb (numbers 5 and 10) and the space effect (15 and 20). Both lay their lines
-    over the start of sceneDelayMemory; only one runs at a time. All trivial: they live inside the
-    engine object. */
+/** State of the reverb (numbers 5 and 10), which lays its lines over the start of
+    sceneDelayMemory. All trivial: it lives inside the engine object. */
 namespace vornax
 {
 constexpr int kReverbLines = 10;
@@ -65,22 +64,5 @@ struct ReverbLineRun
 {
     std::int32_t delay[32][kReverbLines];
     float gain[33][kReverbLines];
-};
-
-constexpr int kSpaceLines = 6;
-constexpr std::int32_t kSpaceLineLength = 32768;
-constexpr int kSpacePrimeCounters = 5;
-
-struct SpaceState
-{
-    /** Shared by the six lines, 0..32,767. */
-    std::int32_t spaceWritePos;
-    std::uint32_t spaceTapLength[kSpaceLines];
-    std::int16_t spacePrimeStage;
-    std::uint32_t spacePrimeCount[kSpacePrimeCounters];
-    /** Input level of the previous frame. */
-    float spaceFeedGain;
-    float spaceFeedback[2];
-    float spaceDampState[2];
 };
 } // namespace vornax

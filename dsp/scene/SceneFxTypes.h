@@ -70,15 +70,27 @@ enum AddEchoMixMode_t : unsigned short
 /** Tail flag of a Scene FX number: 1 when its effect keeps ringing after it is switched off. */
 std::int16_t SceneFxTailFlag(int number);
 
-/** A knob word as the effects read it: the parameter model writes 0..255, and a stray word must
-    not push a resonance gain past its stable range. */
+/** The two beat echoes: their echoes ring in the tail, and the Add FX echo pitch-shifts its
+    feedback by the knob push while one runs. */
+inline bool IsBeatEcho(int number) { return number == SCENE_FX_ECHO_TYPE1 || number == SCENE_FX_ECHO_TYPE2; }
+
+/** A knob word (rotation or push) as the effects read it: the parameter model writes 0..255,
+    and a stray word must not push a resonance or a feedback gain past its stable range. */
 inline std::int16_t SceneKnobWord(std::int16_t word)
 {
     return word < 0 ? std::int16_t{0} : (word > 255 ? std::int16_t{255} : word);
 }
 
+/** The knob is off from 0 to its rest, 3. */
+constexpr int kSceneKnobRest = 3;
+/** 1/252 as a single-precision constant: the share of one knob step in the travel above the rest. */
+constexpr float kSceneKnobScale = 0.003968254f;
+
 /** Normalised knob (k - 3) / 252 for k above 3, else 0. */
-inline float SceneKnobNormalised(int knob) { return knob > 3 ? static_cast<float>(knob - 3) * 0.003968254f : 0.0f; }
+inline float SceneKnobNormalised(int knob)
+{
+    return knob > kSceneKnobRest ? static_cast<float>(knob - kSceneKnobRest) * kSceneKnobScale : 0.0f;
+}
 /** Dry amplitude of the filter effects: 1 at the knob's start, 0 from a quarter of its travel. */
 inline float SceneFilterDryLaw(int knob)
 {

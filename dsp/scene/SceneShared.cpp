@@ -1,6 +1,6 @@
 #include "SceneShared.h"
 
-#include "rhythm/RhythmRing.h"
+#include "core/PairRing.h"
 
 #include <algorithm>
 #include <limits>

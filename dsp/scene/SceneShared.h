@@ -2,7 +2,6 @@
 
 #include "core/BlockCopy.h"
 
-#include <cmath>
 #include <cstdint>
 
 /**
@@ -160,9 +159,6 @@ struct PitchFeedback
 /** The amount m moving by its step per sample: echo := echo x (1 - m) + m x shifted. The ramp is
     taken by value, so several channels can run the same sequence; returns it advanced. */
 CountedRamp MixShifted(CountedRamp m, float* echoL, float* echoR, const float* shiftedL, const float* shiftedR);
-
-/** A sample that is not finite enters an effect's loop as silence. */
-inline float FiniteOrSilent(float s) { return std::isfinite(s) ? s : 0.0f; }
 
 /** Linear read between two neighbouring samples: newer x (1 - f) + older x f. */
 inline float LerpOlder(float newer, float older, float f) { return newer * (1.0f - f) + older * f; }

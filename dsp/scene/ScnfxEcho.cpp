@@ -15,7 +15,6 @@ using namespace vornax;
 
 namespace
 {
-constexpr int kPairsPerMs = 48;
 constexpr float kTapFraction[kBeatEchoTapCount] = {0.125f, 0.25f, 0.5f, 0.75f, 1.0f};
 /** Line lengths in pairs: 0.2, 0.4, 0.8, 1.2 and 1.6 s, laid out one after the other. */
 constexpr std::int32_t kTapPairs[kBeatEchoTapCount] = {9600, 19200, 38400, 57600, 76800};
@@ -127,10 +126,10 @@ void PluginBase::BeatEchoReadTap(int k, std::int16_t beatMs)
         t.delay.delayInUse = target;
         t.tapGain.Set(t.tapGain.target);
     }
-    const float* readPos = t.line.Behind(t.delay.delayInUse * kPairsPerMs);
+    const float* readPos = t.line.Behind(t.delay.delayInUse * DelayMemory::kPairsPerMs);
     float* pairs = sceneScratchArea;
     t.line.Read(blockCopyParams, readPos, pairs, kFrameSize);
-    t.delay.Prepare(target, target * kPairsPerMs, false);
+    t.delay.Prepare(target, target * DelayMemory::kPairsPerMs, false);
 
     // 4. Gains without a running ramp start a new 5-frame ramp to their targets.
     for (CountedRamp* r : {&t.tapGain, &t.sendA, &t.sendB, &t.returnA, &t.returnB})
@@ -157,7 +156,7 @@ void PluginBase::BeatEchoReadTap(int k, std::int16_t beatMs)
 void PluginBase::BeatEchoPitch()
 {
     PitchFeedback& p = echoControl.pitch;
-    const std::int16_t push = cmdWords.scnKnobPushEcho;
+    const std::int16_t push = SceneKnobWord(cmdWords.scnKnobPushEcho);
     const std::int16_t word = p.Word(push);
     p.FollowPush(push);
     EchoPitchSum& sum = echoPitchSum;

@@ -22,7 +22,6 @@ constexpr std::int16_t kReadFasterThanRealTime = 0;
 constexpr std::int16_t kReadSlowerThanRealTime = 1;
 /** The head starts this far behind the writer. */
 constexpr std::int32_t kStartLagPairs = 2176;
-constexpr int kKnobRest = 3;
 
 // Pitch down: slower by 130 / 32736 per knob step above 7, at most 32226 / 32736.
 constexpr float kDownModDepth = 50.0f;
@@ -130,7 +129,7 @@ void PluginBase::ScnfxPitchUpDown()
         PitchUpOutput(c, procL, procR);
 
     // 6. Dry and wet in 5-frame ramps: the shifted signal replaces the dry one off the knob's rest.
-    const float dryTarget = SceneKnobWord(cmdWords.value[CMD_SCN_KNOB_ROT]) <= kKnobRest ? 1.0f : 0.0f;
+    const float dryTarget = SceneKnobWord(cmdWords.value[CMD_SCN_KNOB_ROT]) <= kSceneKnobRest ? 1.0f : 0.0f;
     if (sceneDryRampCount == 0)
         s.wet.Start(1.0f - dryTarget);
     SceneTargetDryFrame(dryTarget);

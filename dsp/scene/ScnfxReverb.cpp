@@ -1,6 +1,7 @@
 #include "ReverbTables.h"
 #include "SceneFxTypes.h"
 
+#include "core/FiniteSample.h"
 #include "core/PluginBase.h"
 
 #include <algorithm>
@@ -33,8 +34,6 @@ constexpr int kAllpassLine[2][2] = {{10, 11}, {12, 13}}; // [bank][stage]
 constexpr int kAllpassRegion[2] = {6, 7};
 constexpr int kFirstPairRegion = 1;
 
-constexpr float kKnobScale = 0.003968254f; // 1/252
-constexpr std::int16_t kKnobRest = 3;
 /** RT = 49 x ((127 - 3) / 252)^3 + 1 seconds. */
 constexpr float kRtScale = 49.0f;
 constexpr float kRtCube = 0.11914162f;
@@ -55,7 +54,6 @@ constexpr std::uint32_t kPrimeSamples = 12385;
 constexpr float kUpInputLevel = 0.189f;
 constexpr float kUpBandBoost = 0.8f;
 
-float KnobX(int v) { return v > kKnobRest ? static_cast<float>(v - kKnobRest) * kKnobScale : 0.0f; }
 float FeedGain(float x) { return std::min(4.0f * x, 1.0f); }
 
 /** The size parameter T of a knob value. */
@@ -63,8 +61,8 @@ float SizeParameter(bool up, int v)
 {
     constexpr float kSpan = 99.0f;
     if (up)
-        return v <= kKnobRest ? 100.0f : static_cast<float>(255 - v) * kKnobScale * kSpan + 1.0f;
-    return v <= kKnobRest ? 1.0f : static_cast<float>(v - kKnobRest) * kKnobScale * kSpan + 1.0f;
+        return v <= kSceneKnobRest ? 100.0f : static_cast<float>(255 - v) * kSceneKnobScale * kSpan + 1.0f;
+    return v <= kSceneKnobRest ? 1.0f : static_cast<float>(v - kSceneKnobRest) * kSceneKnobScale * kSpan + 1.0f;
 }
 
 /** The factor f on the base lengths: 3.3 down to 0.3 (up), 0.38249 up to 2.0803 (down). */
@@ -114,9 +112,6 @@ float LoopGain(float length, float rate)
 }
 
 bool IsUp(std::int16_t number) { return number == SCENE_FX_REVERB_UP_TYPE1; }
-
-/** A finite sample, or 0: a NaN or infinity would circulate in the loops for ever. */
-float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
 } // namespace
 
 void PluginBase::InitScnfxReverbGVariable()
@@ -150,7 +145,7 @@ void PluginBase::StartScnfxReverb()
     r.reverbPrimeCount = 0;
 
     r.reverbSizeKnob = r.reverbSizeKnobNext = sceneKnobSlew = k;
-    r.reverbFeedGain = FeedGain(KnobX(k));
+    r.reverbFeedGain = FeedGain(SceneKnobNormalised(k));
     const float f = SizeFactor(up, SizeParameter(up, k));
     r.reverbDecayRate = DecayRate();
     for (int i = 0; i < kReverbLines; ++i)
@@ -178,14 +173,14 @@ void PluginBase::ReverbInput(const float* inL, const float* inR, float* feedL, f
 {
     ReverbState& r = reverb;
     const bool up = IsUp(sceneRunningFx);
-    const float x = KnobX(sceneKnobSlew);
+    const float x = SceneKnobNormalised(sceneKnobSlew);
     const float previous = r.reverbFeedGain;
     const float next = FeedGain(x);
     for (int i = 0; i < kFrame; ++i)
     {
         const float feed = previous + static_cast<float>(i + 1) * (next - previous) / kFrameSamples;
-        feedL[i] = Finite(inL[i] * r.reverbInputLevel * feed);
-        feedR[i] = Finite(inR[i] * r.reverbInputLevel * feed);
+        feedL[i] = FiniteOrSilent(inL[i] * r.reverbInputLevel * feed);
+        feedR[i] = FiniteOrSilent(inR[i] * r.reverbInputLevel * feed);
     }
     r.reverbFeedGain = next;
 
@@ -355,7 +350,7 @@ void PluginBase::ScnfxReverb(float* inL, float* inR)
         SceneMixRequestChange();
     r.reverbDecayRate = DecayRate();
     StepSceneKnobSlew();
-    const float x = KnobX(sceneKnobSlew);
+    const float x = SceneKnobNormalised(sceneKnobSlew);
     SceneMixTargets(sceneFxState == SCENE_FX_STATE_TAIL ? 1.0f : DryLaw(up, x));
     if (up)
         std::copy_n(r.bpfInTable + sceneKnobSlew * kBiquadCoefs, kBiquadCoefs, r.reverbInBiquad);

@@ -1,6 +1,7 @@
 #include "ResonantDesign.h"
 #include "SceneFxTypes.h"
 
+#include "core/FiniteSample.h"
 #include "core/PluginBase.h"
 
 #include <algorithm>
@@ -18,9 +19,7 @@ namespace
 {
 constexpr int kFrame = PluginBase::kFrameSize;
 constexpr std::int32_t kLineMask = kSpaceLineLength - 1;
-constexpr float kKnobScale = 0.003968254f;     // 1/252
 constexpr float kKnobScaleDown = 0.003984064f; // 1/251
-constexpr std::int16_t kKnobRest = 3;
 constexpr float kDiffusion = 0.8f;
 constexpr float kLeftLoopFloor = 0.25504982f;
 constexpr float kRightLoopFloor = 0.11365636f;
@@ -42,7 +41,7 @@ struct SpaceVariant
     bool dryFalls;
 };
 constexpr SpaceVariant kUp{{1196, 1835, 3173, 1641, 9494, 15110},
-                           kKnobScale,
+                           kSceneKnobScale,
                            0.6789166f,
                            0.78331727f,
                            0.81438357f,
@@ -61,7 +60,6 @@ constexpr int kLineActiveLevel[kSpaceLines] = {2, 3, 4, 4, 5, 6};
 bool IsUp(std::int16_t number) { return number == SCENE_FX_REVERB_UP_TYPE2; }
 const SpaceVariant& Variant(std::int16_t number) { return IsUp(number) ? kUp : kDown; }
 
-float KnobX(int v) { return v > kKnobRest ? static_cast<float>(v - kKnobRest) * kKnobScale : 0.0f; }
 float InputLevel(float v) { return v > 0.25f ? 1.0f : 4.0f * v; }
 
 float* Line(PluginBase& e, int line) { return e.delayMemory.sceneDelayMemory + line * kSpaceLineLength; }
@@ -75,7 +73,7 @@ void PluginBase::StartScnfxSpace()
     s.spacePrimeStage = 1;
     std::fill(std::begin(s.spacePrimeCount), std::end(s.spacePrimeCount), 0u);
     sceneKnobSlew = k;
-    s.spaceFeedGain = InputLevel(KnobX(k));
+    s.spaceFeedGain = InputLevel(SceneKnobNormalised(k));
     const SpaceVariant& v = Variant(sceneRunningFx);
     std::copy(std::begin(v.taps), std::end(v.taps), s.spaceTapLength);
     std::fill(std::begin(s.spaceDampState), std::end(s.spaceDampState), 0.0f);
@@ -183,9 +181,9 @@ void PluginBase::ScnfxSpace(float* inL, float* inR)
     float levelTarget = 0.0f;
     s.spaceFeedback[0] = kLeftLoopFloor;
     s.spaceFeedback[1] = kRightLoopFloor;
-    if (u > kKnobRest)
+    if (u > kSceneKnobRest)
     {
-        levelTarget = InputLevel(static_cast<float>(u - kKnobRest) * v.knobScale);
+        levelTarget = InputLevel(static_cast<float>(u - kSceneKnobRest) * v.knobScale);
         const float y = static_cast<float>(255 - u) * kKnobScaleDown;
         const float t = 1.0f - y * y;
         s.spaceFeedback[0] += v.leftScale * t;
@@ -200,11 +198,11 @@ void PluginBase::ScnfxSpace(float* inL, float* inR)
     for (int i = 0; i < kFrame; ++i)
     {
         const float x = (inL[i] + inR[i]) * (s.spaceFeedGain + static_cast<float>(i + 1) * step) * 0.5f;
-        mono[i] = std::isfinite(x) ? x : 0.0f; // a NaN would circulate in the loops for ever
+        mono[i] = FiniteOrSilent(x);
     }
     s.spaceFeedGain = levelTarget;
 
-    const float x = KnobX(u);
+    const float x = SceneKnobNormalised(u);
     const float dry = sceneFxState == SCENE_FX_STATE_TAIL || !v.dryFalls || x <= 0.5f ? 1.0f : 2.0f - 2.0f * x;
     SceneMixTargets(dry, v.wetGain);
 

@@ -1,5 +1,6 @@
 #include "SceneFxTypes.h"
 
+#include "core/FiniteSample.h"
 #include "core/PluginBase.h"
 
 #include <algorithm>
@@ -15,7 +16,6 @@ using namespace vornax;
 
 namespace
 {
-constexpr int kPairsPerMs = 48;
 constexpr int kFloatsPerPair = 2;
 /** Pairs of the window before the read position, so that a shrinking delay stays inside it. */
 constexpr int kWindowLead = 5;
@@ -38,7 +38,6 @@ enum SpiralFilter
 };
 
 // Knob laws.
-constexpr float kKnobScale = 0.003968254f;
 constexpr int kUpLongMs = 100;
 constexpr float kUpRangeMs = 95.0f;
 constexpr int kUpShortMs = 5;
@@ -89,17 +88,18 @@ constexpr std::int32_t kDownReadOffset = 3456;
 
 bool IsUp(int n) { return n == SCENE_FX_SPIRAL_UP_TYPE1; }
 
-float Normalised(int knob) { return knob >= 4 ? static_cast<float>(knob - 3) * kKnobScale : 0.0f; }
-
 std::int16_t DelayMs(bool up, int k, std::int16_t beatMs)
 {
     if (up)
         return static_cast<std::int16_t>(
-            k <= 3 ? kUpLongMs : static_cast<int>(static_cast<float>(255 - k) * kKnobScale * kUpRangeMs + kUpShortMs));
-    return static_cast<std::int16_t>(
-        k <= 3 ? kDownShortMs
-               : static_cast<int>(static_cast<float>(beatMs - kDownShortMs) * static_cast<float>(k - 3) * kKnobScale +
-                                  kDownShortMs));
+            k <= kSceneKnobRest
+                ? kUpLongMs
+                : static_cast<int>(static_cast<float>(255 - k) * kSceneKnobScale * kUpRangeMs + kUpShortMs));
+    return static_cast<std::int16_t>(k <= kSceneKnobRest ? kDownShortMs
+                                                         : static_cast<int>(static_cast<float>(beatMs - kDownShortMs) *
+                                                                                static_cast<float>(k - kSceneKnobRest) *
+                                                                                kSceneKnobScale +
+                                                                            kDownShortMs));
 }
 
 float InputGain(float x) { return std::min(4.0f * x, 1.0f); }
@@ -130,14 +130,14 @@ void PluginBase::StartScnfxSpiral()
     const std::int16_t k = SceneKnobWord(cmdWords.value[CMD_SCN_KNOB_ROT]);
     // 1-2.
     sceneKnobSlew = k;
-    const float x = Normalised(k);
+    const float x = SceneKnobNormalised(k);
     s.spiralDelayMs = DelayMs(up, k, cmdWords.beatMsScene);
     s.spiralFeedGain = InputGain(x);
     // 3-4.
     s.line.Place(delayMemory.sceneDelayMemory, DelayMemory::kSceneDelayPairs);
     s.spiralFillCount = 0;
     s.spiralFade = 0.0f;
-    s.spiralDelay = s.spiralDelayMs * kPairsPerMs;
+    s.spiralDelay = s.spiralDelayMs * DelayMemory::kPairsPerMs;
     s.spiralHistStarted = 0;
     s.spiralHistCount = 0;
     s.spiralHistMix = 1.0f;
@@ -172,7 +172,7 @@ void PluginBase::StartScnfxSpiral()
 void PluginBase::SpiralGlide(std::int32_t target, bool up)
 {
     SpiralState& s = spiral;
-    const float bm = static_cast<float>(cmdWords.value[CMD_BEAT_MS] * kPairsPerMs);
+    const float bm = static_cast<float>(cmdWords.value[CMD_BEAT_MS] * DelayMemory::kPairsPerMs);
     const auto beat = static_cast<std::int32_t>(bm);
     const std::int32_t diff = target - static_cast<std::int32_t>(s.spiralDelay);
     const float growing = up ? kUpGrowing : kDownGlide;
@@ -318,7 +318,7 @@ void PluginBase::ScnfxSpiral(float* inL, float* inR)
     StepSceneKnobSlew();
     const std::int16_t k = SceneKnobWord(cmdWords.value[CMD_SCN_KNOB_ROT]);
     const int u = sceneKnobSlew;
-    const float x = Normalised(u);
+    const float x = SceneKnobNormalised(u);
     s.spiralDelayMs = DelayMs(up, k, beatMs);
     const float feedGain = InputGain(x);
     const float dryLaw = up || x <= 0.5f ? 1.0f : 2.0f - 2.0f * x;
@@ -359,7 +359,7 @@ void PluginBase::ScnfxSpiral(float* inL, float* inR)
                        s.coefs.spiralLp12000 + 3, sR, s.spiralFilterState[kLp12000], kFrameSize);
 
     // 10-13.
-    SpiralGlide(s.spiralDelayMs * kPairsPerMs, up);
+    SpiralGlide(s.spiralDelayMs * DelayMemory::kPairsPerMs, up);
     float e = kRampStep;
     if (s.spiralFillCount < static_cast<std::uint32_t>(s.spiralDelayMs) * kFillLimitPerMs)
     {
@@ -371,7 +371,7 @@ void PluginBase::ScnfxSpiral(float* inL, float* inR)
     SpiralWobble();
 
     // 14-15. The first repeat from the input history, exactly one delay back.
-    const std::int32_t delayPairs = s.spiralDelayMs * kPairsPerMs;
+    const std::int32_t delayPairs = s.spiralDelayMs * DelayMemory::kPairsPerMs;
     const SceneRing history{sceneHistoryPointers.start, sceneHistoryPointers.end, sceneHistoryPointers.write};
     s.historyReadPos = history.Behind(delayPairs);
     history.Read(blockCopyParams, s.historyReadPos, s.spiralHistory, kFrameSize);

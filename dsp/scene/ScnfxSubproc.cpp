@@ -18,8 +18,6 @@ constexpr std::int16_t kPulseOn = 1;
 /** Second-order Butterworth high-pass at 284 Hz: the Add FX echo's input filter. */
 constexpr float kAddEchoHighPassB[3] = {0.9740554f, -1.9481108f, 0.9740554f};
 constexpr float kAddEchoHighPassA[2] = {-1.9474375f, 0.948784f};
-
-bool IsBeatEcho(std::int16_t number) { return number == SCENE_FX_ECHO_TYPE1 || number == SCENE_FX_ECHO_TYPE2; }
 } // namespace
 
 void PluginBase::ScnfxSubproc()

@@ -1,5 +1,6 @@
 #include "SceneFxTypes.h"
 
+#include "core/FiniteSample.h"
 #include "core/PluginBase.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@ using namespace vornax;
 
 namespace
 {
-constexpr int kPairsPerMs = 48;
 constexpr int kFloatsPerPair = 2;
 constexpr std::int32_t kLinePairs = 196608;
 static_assert(kLinePairs <= DelayMemory::kSceneDelayPairs, "the tape line fits the Scene FX delay memory");
@@ -60,7 +60,7 @@ int KnobM(int k) { return k >= kKnobBase ? k - kKnobBase : 0; }
 /** Delay in samples of number n at knob k and beat beatMs, within 32 samples and one beat. */
 float DelayTarget(int n, int k, std::int16_t beatMs)
 {
-    const float beat = static_cast<float>(beatMs) * kPairsPerMs;
+    const float beat = static_cast<float>(beatMs) * DelayMemory::kPairsPerMs;
     const int m = k - kKnobBase;
     float d = 0.0f;
     if (n == SCENE_FX_SPIRAL_UP_TYPE2)

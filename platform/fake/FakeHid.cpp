@@ -1,5 +1,7 @@
 #include "FakeHid.h"
 
+#include "hid/HidReport.h"
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -8,14 +10,6 @@ namespace vornax::platform
 {
 namespace
 {
-constexpr std::size_t kReportSize = 64;
-constexpr unsigned char kRequestReport = 0x28;
-constexpr unsigned char kResponseReport = 0x18;
-constexpr std::size_t kTypeByte = 3;
-constexpr std::size_t kLengthByte = 4;
-constexpr std::size_t kDataByte = 5;
-constexpr std::size_t kIdentifierLength = 32;
-
 class FakeHidDevice : public HidDevice
 {
 public:
@@ -86,21 +80,22 @@ bool FakeHidUnit::Write(const unsigned char* data, std::size_t length)
 
 void FakeHidUnit::AnswerRequest(const Report& request)
 {
-    if (request.size() < kReportSize || request[0] != kRequestReport)
+    if (request.size() < HidReport::kSize || request[0] != HidReport::kRequest)
         return;
-    Report answer(kReportSize, 0);
-    answer[0] = kResponseReport;
-    answer[kTypeByte] = request[kTypeByte];
-    if (request[kTypeByte] == kColourRequest)
+    Report answer(HidReport::kSize, 0);
+    answer[0] = HidReport::kResponse;
+    answer[HidReport::kTypeByte] = request[HidReport::kTypeByte];
+    if (request[HidReport::kTypeByte] == HidReport::kColourType)
     {
-        answer[kLengthByte] = 1;
-        answer[kDataByte] = colourValue;
+        answer[HidReport::kCodeByte] = 1;
+        answer[HidReport::kDataByte] = colourValue;
         Deliver(colourAnswer, answer);
     }
-    else if (request[kTypeByte] == kLinkRequest)
+    else if (request[HidReport::kTypeByte] == HidReport::kLinkType)
     {
-        answer[kLengthByte] = static_cast<unsigned char>(kIdentifierLength);
-        std::copy_n(request.begin() + kDataByte, kIdentifierLength, answer.begin() + kDataByte);
+        answer[HidReport::kCodeByte] = static_cast<unsigned char>(HidReport::kIdentifierLength);
+        std::copy_n(request.begin() + HidReport::kDataByte, HidReport::kIdentifierLength,
+                    answer.begin() + HidReport::kDataByte);
         Deliver(linkAnswer, answer);
     }
 }

@@ -29,9 +29,6 @@ public:
         Hold    // keeps the answers until ReleaseHeldAnswers (a late answer)
     };
 
-    static constexpr unsigned char kColourRequest = 2;
-    static constexpr unsigned char kLinkRequest = 3;
-
     FakeHidUnit(std::string path, std::uint16_t vendorId, std::uint16_t productId);
 
     const HidDeviceInfo& Info() const { return info; }

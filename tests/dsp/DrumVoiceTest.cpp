@@ -243,6 +243,8 @@ TEST_P(VoiceStateMachine, ARetriggerFadesFiveFramesAndStartsTheNewHitInTheSixth)
         for (int i = 0; i < kFrame; ++i)
             ASSERT_NEAR(out.At(kRetrigger + m, i), ref.At(kRetrigger + m, i) * (1.0 - (32.0 * m + i + 1) / 160.0), 1e-6)
                 << m << " " << i;
+    if (t.slot == kClap)
+        return; // its new hit starts on the filter states the old one left: ClapVoice.ARetriggerKeepsTheFilterStates
     for (int m = 0; m < 40; ++m)
         for (int i = 0; i < kFrame; ++i)
             ASSERT_NEAR(out.At(kRetrigger + 5 + m, i), ref.At(kStrikeFrame + m, i), 1e-6) << m << " " << i;
@@ -719,7 +721,9 @@ public:
 
     void Block(double* out)
     {
+        // The steps are the frequencies times 2.0833333e-05 (1 / 48,000 as given, one ulp off).
         const float hz[4] = {800.0f, 525.0f, 370.0f, 205.0f};
+        constexpr float kStepPerHz = 2.0833333e-05f;
         double tone[16];
         for (double& t : tone)
         {
@@ -727,7 +731,7 @@ public:
             for (int k = 0; k < 4; ++k)
             {
                 t += phase[k] < 0.25f ? 0.75 : -0.25;
-                Advance(phase[k], hz[k] / 48000.0f);
+                Advance(phase[k], hz[k] * kStepPerHz);
             }
         }
         const double ea = envA.Block();
@@ -854,17 +858,28 @@ public:
                             {0.44, 2.0, 91.0, 1488, 0.4466836},   {0.16, 0.0, 136.5, 960, 0.5623413},
                             {0.07, 0.0, 136.5, 960, 0.5011872},   {0.25, 0.0, 136.5, 480, 0.3548134}};
         const Row& r = rows[code];
+        decayA = static_cast<float>(r.decayA);
+        decayB = static_cast<float>(r.decayB);
         linearA = code == 5;
         lowTail = code <= 2 ? 0.075 : 0.0;
         const double t = code <= 2 ? 1.0 : 1.5;
-        envA = ReferenceEnvelope{0.016f, static_cast<float>(r.decayA)};
-        envB = ReferenceEnvelope{0.016f, static_cast<float>(r.decayB)};
+        Retrigger();
         step = r.rate / kRate;
         burst = r.burst;
         gain = r.gain * 1.1220185 * SlotGain();
         bandPass = RefDesign(870.0 * t, 0.7, false);
         highPass = RefDesign(800.0 * t, 0.7, true);
         lowPass = RefOnePole(800.0 * t, false);
+    }
+
+    /** A new hit: envelopes, pulses and noise start again; the filters keep their states. */
+    void Retrigger()
+    {
+        envA = ReferenceEnvelope{0.016f, decayA};
+        envB = ReferenceEnvelope{0.016f, decayB};
+        sawtooth = 1.0;
+        counter = 0;
+        noise = RefNoise{0xB741FE44u, 0x2C342F89u};
     }
 
     /** The next 16 output samples. */
@@ -893,6 +908,7 @@ public:
 
 private:
     ReferenceEnvelope envA, envB;
+    float decayA = 0.0f, decayB = 0.0f;
     bool linearA = false;
     double lowTail = 0.0, step = 0.0, gain = 0.0, sawtooth = 1.0;
     int burst = 0, counter = 0;
@@ -909,6 +925,36 @@ TEST_P(ClapVoice, BurstAndTailFollowTheirDefinition)
 {
     ReferenceClap ref(GetParam());
     ExpectFollows(kClap, GetParam(), ref, 400);
+}
+
+TEST_P(ClapVoice, ARetriggerKeepsTheFilterStates)
+{
+    // The old hit fades over five frames; the new one starts in the sixth on the filter states
+    // the old one left.
+    constexpr int kRetrigger = kStrikeFrame + 10;
+    constexpr int kFadeFrames = 5;
+    constexpr int kAfterFrames = 60;
+    ReferenceClap ref(GetParam());
+    const Recording out =
+        VoiceRun(kClap, GetParam(), kRetrigger + kFadeFrames + kAfterFrames, {{kRetrigger, kVoiceTriggerHit}});
+    std::vector<double> expected(
+        static_cast<size_t>((kRetrigger + kFadeFrames + kAfterFrames - kStrikeFrame) * kFrame));
+    const size_t fadeStart = static_cast<size_t>((kRetrigger - kStrikeFrame) * kFrame);
+    const size_t restart = fadeStart + kFadeFrames * kFrame;
+    for (size_t o = 0; o < expected.size(); o += 16)
+    {
+        if (o == restart)
+            ref.Retrigger();
+        ref.Block(expected.data() + o);
+    }
+    for (size_t n = fadeStart; n < restart; ++n)
+        expected[n] *= 1.0 - static_cast<double>(n - fadeStart + 1) / (kFadeFrames * kFrame);
+    double peak = 0.0;
+    for (size_t n = restart; n < expected.size(); ++n)
+        peak = std::max(peak, std::fabs(expected[n]));
+    ASSERT_GT(peak, 0.02);
+    for (size_t n = 0; n < expected.size(); ++n)
+        ASSERT_NEAR(out.left[StrikeStart() + n], expected[n], 2e-3 * peak) << n;
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, ClapVoice, ::testing::Range(0, 6));

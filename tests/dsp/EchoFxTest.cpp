@@ -555,4 +555,47 @@ TEST_F(BeatEcho, AfterARestartTheShiftedMixRampsUpFromZero)
     EXPECT_NEAR(Dsp().echoControl.pitch.shiftMix.current, 0.2, 1e-5);
 }
 
+TEST_F(BeatEcho, AStrayPushWordActsAsTheEndOfTheKnobsRange)
+{
+    // The parameter model writes 0..255; a word outside that range is taken at the end it passed,
+    // by the beat echo (pitch channels 2 and 5) and by the Add FX echo on it (channel 3).
+    struct Case
+    {
+        int word;
+        int push;
+        bool addFx;
+    };
+    const Case cases[] = {{1000, 255, false}, {1000, 255, true}, {256, 255, true}, {65535, 0, false}, {65535, 0, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "word " << c.word << (c.addFx ? ", Add FX on" : ""));
+        engine.Reset();
+        engine.SkipSampleLoad();
+        Word(CMD_SCN_KNOB_PUSH, c.word);
+        Word(CMD_ADD_FX_ON, c.addFx ? 1 : 0);
+        Word(CMD_ADD_FX_DELAY_MS, 250);
+        Start(SCENE_FX_ECHO_TYPE2, 255);
+        RunSilence(50); // past the start countdown and the ramps
+
+        // The laws at the push the word stands for.
+        const int u = c.push;
+        const int word = static_cast<int>(static_cast<int>(u * 0.196f) * 32767.0f / 255.0f);
+        const double shifted = u < 16 ? u * 0.0625 : 1.0;
+        const double feedback = u <= 16 ? 0.7 : 0.7 + 0.1 * (1.0 - std::pow(1.0 - (u - 16) * 0.0041841003, 4.0));
+        const PitchFeedback& path = c.addFx ? Dsp().addEchoFeedback : Dsp().echoControl.pitch;
+        for (int channel : c.addFx ? std::vector<int>{3} : std::vector<int>{2, 5})
+            EXPECT_EQ(Dsp().pitchChannels[channel].pitchWord, word) << "channel " << channel;
+        EXPECT_NEAR(path.shiftMix.current, shifted, 1e-6);
+        EXPECT_NEAR(path.feedback.current, feedback, 1e-6);
+
+        // The loop stays stable: no repeat of an impulse grows.
+        const auto out = Run(Impulse(6000, 11));
+        const auto beyond = std::find_if(out.begin(), out.end(),
+                                         [](float x)
+                                         {
+                                             return !(std::fabs(x) <= kImpulse);
+                                         });
+        EXPECT_EQ(beyond - out.begin(), out.end() - out.begin()) << "a sample beyond the impulse, or not finite";
+    }
+}
 } // namespace

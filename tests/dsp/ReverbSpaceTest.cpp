@@ -103,6 +103,49 @@ TEST_F(ReverbSpace, ReverbIsSilentWhilePrimingThenSoundsAtOnce)
     }
 }
 
+TEST_F(ReverbSpace, ReverbHearsAHitWithinItsShortestLineBeforeThePrimingEnds)
+{
+    // Knob 255: size parameter 1 (up) or 100 (down). The primed lines hold the hit, so it comes
+    // out of the shortest line as soon as the reverb sounds, and nothing comes out before.
+    constexpr int kPrimedSamples = 388 * kFrame;
+    constexpr int kBase[10] = {1060, 1916, 1145, 1992, 1032, 1856, 1115, 1961, 1190, 1146};
+    for (int number : {SCENE_FX_REVERB_UP_TYPE1, SCENE_FX_REVERB_DOWN_TYPE1})
+    {
+        const bool up = number == SCENE_FX_REVERB_UP_TYPE1;
+        const float t = up ? 1.0f : 252.0f * 0.003968254f * 99.0f + 1.0f;
+        const float a = up ? (100.0f - t) * 0.01010101f - 1.0f : 0.02306f * t + 1.01f;
+        const float f = up ? 3.0f * a * a * a * a + 0.3f : 0.171f * a * a + 0.2f;
+        int shortest = kPrimedSamples;
+        for (int base : kBase)
+            shortest = std::min(shortest, static_cast<int>(f * static_cast<float>(base)));
+        for (int before : {16, shortest})
+        {
+            SCOPED_TRACE(::testing::Message() << number << ", hit " << before << " samples before the priming ends");
+            const int hit = kPrimedSamples - before;
+            const int arrival = hit + shortest;
+            Start(number, 255);
+            for (int frame = 0; frame <= arrival / kFrame; ++frame)
+            {
+                for (int i = 0; i < kFrame; ++i)
+                    E().sceneFxInL[i] = E().sceneFxInR[i] = frame * kFrame + i == hit ? 1.0f : 0.0f;
+                E().ScnfxReverb(E().sceneFxInL, E().sceneFxInR);
+                for (int i = 0; i < kFrame; ++i)
+                {
+                    const int n = frame * kFrame + i;
+                    if (n < arrival)
+                    {
+                        ASSERT_EQ(engine_.sceneWetL[i], 0.0f) << n;
+                    }
+                    else if (n == arrival)
+                    {
+                        EXPECT_GT(std::fabs(engine_.sceneWetL[i]), 1e-4f);
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST_F(ReverbSpace, ReverbTailFallsBy60DbInTheDecayTime)
 {
     constexpr int kBlockFrames = 10;

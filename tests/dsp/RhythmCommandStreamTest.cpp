@@ -427,3 +427,55 @@ TEST(RhythmCommandStream, VoiceTapsPlayUnderTransButNotUnderRollOrAdd)
         EXPECT_EQ(taps, 2) << c.effectKey;
     }
 }
+
+TEST(RhythmCommandStream, AnEffectKeyPressedOnTimeFiresOnItsFrame)
+{
+    // Knob zone 1, pressed around the frame that ticks onto a half beat: on that frame and within
+    // the tick after it a press is on time and fires at once; a frame before it, it fires on the
+    // tick. Roll starts (69) on the frame it fires; Add is the audio effect from then on.
+    constexpr int kAddKeyNumber = 3;
+    constexpr int kRollStart = 69;
+    constexpr int kWatchFrames = 200;
+    const int halfBeat = 4 * kPeriodZone1 + 16;
+    int tickFrame = 0;
+    {
+        SequencerRig probe;
+        for (SequencerFrame f = probe.Frame(); !(f.tickFrame && f.tick == halfBeat); f = probe.Frame())
+            ++tickFrame;
+    }
+    struct Case
+    {
+        int key;
+        int audioFx;
+        int framesAfterTick;
+    };
+    const Case cases[] = {{kRollKeyNumber, 1, 0},  {kRollKeyNumber, 1, 1}, {kRollKeyNumber, 1, 20},
+                          {kRollKeyNumber, 1, -1}, {kAddKeyNumber, 3, 0},  {kAddKeyNumber, 3, 1},
+                          {kAddKeyNumber, 3, 20},  {kAddKeyNumber, 3, -1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "key " << c.key << ", " << c.framesAfterTick << " frames after the tick");
+        SequencerRig rig;
+        rig.Run(tickFrame + c.framesAfterTick);
+        rig.Key(c.key, 1);
+        const auto frames = rig.Run(kWatchFrames);
+        const int fires = c.framesAfterTick >= 0 ? 0 : 1;
+        ASSERT_TRUE(c.framesAfterTick >= 0 || frames[1].tickFrame);
+        int firstEngaged = -1;
+        int firstStart = -1;
+        for (int n = 0; n < kWatchFrames; ++n)
+        {
+            const auto& out = frames[static_cast<size_t>(n)].out;
+            if (firstEngaged < 0 && out.audioFxType != 0)
+                firstEngaged = n;
+            if (firstStart < 0 && out.rollCommand == kRollStart)
+                firstStart = n;
+            if (firstEngaged >= 0)
+            {
+                ASSERT_EQ(out.audioFxType, c.audioFx) << "frame " << n;
+            }
+        }
+        EXPECT_EQ(firstEngaged, fires);
+        EXPECT_EQ(firstStart, c.key == kRollKeyNumber ? fires : -1);
+    }
+}

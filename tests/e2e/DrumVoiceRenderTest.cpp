@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 
 using namespace vornax::test;
 
@@ -126,6 +127,11 @@ long StrikeStart(const std::vector<float>& out, int n)
     const long trigger = kBeat / 2 + n * kBeat + kLatency;
     return Peak(out, trigger - kLatency, trigger) == 0.0f ? trigger : trigger + kRetriggerFade;
 }
+
+/** The first beat from which a slot's strikes repeat sample for sample. The clap's filters keep
+    their states from hit to hit, so its first retrigger starts on the states of a strike from
+    rest and differs a little; from the second on they repeat. */
+int FirstRepeatingBeat(const Slot& slot) { return std::string(slot.button) == "RytmClap" ? 2 : 1; }
 } // namespace
 
 TEST_P(DrumVoiceRender, EveryTypeOfEverySlotStrikesOnEveryBeat)
@@ -139,15 +145,18 @@ TEST_P(DrumVoiceRender, EveryTypeOfEverySlotStrikesOnEveryBeat)
             ASSERT_EQ(out.size(), static_cast<size_t>(kLength));
             const std::string what = std::string(slot.button) + " type " + std::to_string(type);
 
-            // The strike of the second beat stands for all: every later beat strikes the same
-            // sound from the same start, sample for sample.
-            const long first = StrikeStart(out, 1);
+            // The strike of the second beat (the third for the clap) stands for all: every
+            // later beat strikes the same sound from the same start, sample for sample.
+            const int repeatFrom = FirstRepeatingBeat(slot);
+            const long first = StrikeStart(out, repeatFrom);
             const double chain = kSlotGain * slot.typeGain[static_cast<size_t>(type - 1)];
             EXPECT_GT(Peak(out, first, first + kStrikeWindow), chain * kVoiceFloor) << what;
             for (int n = 1; n < kBeats; ++n)
             {
                 const long start = StrikeStart(out, n);
                 EXPECT_GT(Peak(out, start, start + 32), 0.0f) << what << ": beat " << n << " sounds in its frame";
+                if (n < repeatFrom)
+                    continue;
                 double reference = 0.0;
                 const double residual = Residual(out, start, out, first, kStrikeWindow, reference);
                 EXPECT_LT(residual, 1e-6 * reference) << what << ": beat " << n << " at " << start;

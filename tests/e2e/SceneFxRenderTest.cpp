@@ -222,3 +222,30 @@ TEST_F(SceneFxRender, ReverbTypeOneSoundsAndRingsOutAfterReleaseForItsDecayTime)
         EXPECT_NEAR(DecayTime60(energies, kBlock / kRate), kReverbDecaySeconds, 0.05 * kReverbDecaySeconds) << c.name;
     }
 }
+
+TEST_F(SceneFxRender, ReverbUpHearsAHitPlayedJustBeforeItsPrimingEnds)
+{
+    // ScnReverbUp at knob 255 (shortest line 0.3 x 1032 = 309 samples), pressed on a block and
+    // frame boundary after the start-up: the engine primes from the press for 388 frames. A hit
+    // within the shortest line before that comes out of it 309 samples later, behind the one
+    // frame of framing delay, and rings on.
+    constexpr juce::int64 kPress = 48 * 512;
+    constexpr int kPrimed = 388 * 32;
+    constexpr int kShortestLine = 309;
+    constexpr int kDelay = 32;
+    for (const int before : {16, 300})
+    {
+        SCOPED_TRACE(::testing::Message() << "hit " << before << " samples before the priming ends");
+        const auto hit = static_cast<size_t>(kPress + kPrimed - before);
+        std::vector<float> in(hit + 48000, 0.0f);
+        in[hit] = 1.0f;
+        const auto out = Render(in, {{0, kScnKnobRot, 1.0f}, {kPress, kScnReverbUp, 1.0f}});
+        ASSERT_EQ(out.size(), in.size());
+        EXPECT_NEAR(out[hit + kDelay], 1.0f, 1e-6f) << "the dry hit";
+        const size_t arrival = hit + kDelay + kShortestLine;
+        for (size_t i = hit + kDelay + 1; i < arrival; ++i)
+            ASSERT_EQ(out[i], 0.0f) << i - hit;
+        EXPECT_GT(std::fabs(out[arrival]), 1e-4f);
+        EXPECT_GT(Rms(out, arrival, arrival + 24000), 1e-3) << "it rings on";
+    }
+}

@@ -208,18 +208,21 @@ TEST_F(VornHidTest, RequestsAreRefusedWhileTheirRetryRunsOrForAnIdentifierNot32B
     ASSERT_NE(hid, nullptr);
     ASSERT_EQ(hid->ReqDeviceColour(), VornHid::HID_RESULT_SENT);
     EXPECT_EQ(hid->ReqDeviceColour(), VornHid::HID_RESULT_REFUSED);
-    for (const juce::String id : {kIdentifier.dropLastCharacters(1), kIdentifier + "x", juce::String()})
+    for (const juce::String& id : {kIdentifier.dropLastCharacters(1), kIdentifier + "x", juce::String()})
     {
         EXPECT_EQ(hid->ReqActiveWindowDirection(id), VornHid::HID_RESULT_REFUSED);
         EXPECT_FALSE(hid->isTimerRunning(VornHid::HID_TIMER_LINK_RETRY));
-        EXPECT_EQ(hid->GetLastLinkIdentifier(), id);
+        EXPECT_TRUE(hid->GetLastLinkIdentifier().isEmpty()) << "a refused request changes nothing";
     }
     // 31 characters, 32 bytes: the length is counted in UTF-8 bytes.
     const juce::String wide = juce::String::fromUTF8("\xc3\xa9") + kIdentifier.substring(2);
     ASSERT_EQ(wide.length(), 31);
     EXPECT_EQ(hid->ReqActiveWindowDirection(wide), VornHid::HID_RESULT_SENT);
     EXPECT_EQ(hid->ReqActiveWindowDirection(kIdentifier), VornHid::HID_RESULT_REFUSED);
-    EXPECT_EQ(unit->OutputReports(), (std::vector<Report>{Request(2), LinkRequest(wide)}));
+    EXPECT_EQ(hid->GetLastLinkIdentifier(), wide);
+    hid->timerCallback(VornHid::HID_TIMER_LINK_RETRY);
+    EXPECT_EQ(unit->OutputReports(), (std::vector<Report>{Request(2), LinkRequest(wide), LinkRequest(wide)}))
+        << "the retry re-sends what was sent";
 }
 
 TEST_F(VornHidTest, WithoutAUnitRequestsAnswerNotConnectedButStillRetry)

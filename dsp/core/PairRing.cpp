@@ -1,4 +1,4 @@
-#include "RhythmRing.h"
+#include "PairRing.h"
 
 #include <algorithm>
 

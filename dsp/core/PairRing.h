@@ -1,10 +1,11 @@
 #pragma once
 
-#include "core/BlockCopy.h"
+#include "BlockCopy.h"
 
 #include <cstdint>
 
-// Reading the rhythm rings (interleaved stereo pairs) with integer pair positions.
+// Reading rings of interleaved stereo pairs with integer pair positions (the rhythm rings, and
+// the Scene FX rings that are read the same way).
 
 namespace vornax
 {
