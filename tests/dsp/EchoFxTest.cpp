@@ -510,6 +510,50 @@ TEST_F(BeatEcho, Push255RaisesTheFeedbackAndPitchShiftsAfter48Frames)
         EXPECT_NEAR(FrequencyOf(out, 24000 + 1500, 2400), expected, 15.0) << push;
     }
 }
+TEST_F(BeatEcho, AtAMiddleKnobThePushShiftsBothSelectedTaps)
+{
+    // Knob 180: taps 2 (half a beat, through channel 2) and 3 (three quarters, channel 5) at
+    // half gain each; with push 255 the first repeat of each is shifted up by the word.
+    Word(CMD_SCN_KNOB_PUSH, 255);
+    Start(SCENE_FX_ECHO_TYPE2, 180);
+    RunSilence(40); // past the start countdown
+    const int word = static_cast<int>(static_cast<int>(255 * 0.196f) * 32767.0f / 255.0f);
+    std::vector<float> burst(static_cast<size_t>(800) * kFrame, 0.0f);
+    for (int i = 0; i < 4800; ++i)
+        burst[static_cast<size_t>(i)] = 0.3f * static_cast<float>(std::sin(2.0 * kPi * 1000.0 * i / 48000.0));
+    const auto out = Run(burst);
+    const double expected = 1000.0 * (1.0 + word / 32767.0);
+    for (const int delay : {12000, 18000})
+        EXPECT_NEAR(FrequencyOf(out, delay + 1500, 2400), expected, 15.0) << delay;
+}
+
+TEST_F(BeatEcho, APushRampsTheFeedbackToItsTargetWithoutOvershoot)
+{
+    Start(SCENE_FX_ECHO_TYPE2, 255);
+    RunSilence(40);
+    Word(CMD_SCN_KNOB_PUSH, 255); // feedback 0.7 to 0.8 over 5 frames
+    for (int f = 1; f <= 8; ++f)
+    {
+        RunSilence(1);
+        EXPECT_NEAR(Dsp().echoControl.pitch.feedback.current, 0.7 + 0.1 * std::min(f, 5) / 5.0, 1e-5) << f;
+    }
+}
+
+TEST_F(BeatEcho, AfterARestartTheShiftedMixRampsUpFromZero)
+{
+    Word(CMD_SCN_KNOB_PUSH, 255);
+    Start(SCENE_FX_ECHO_TYPE2, 255);
+    RunSilence(20);
+    ASSERT_EQ(Dsp().echoControl.pitch.shiftMix.current, 1.0f);
+    Word(CMD_SCENE_FX, SCENE_FX_HPF_TYPE1);
+    RunSilence(20);
+    Word(CMD_SCENE_FX, SCENE_FX_ECHO_TYPE2);
+    int frames = 0;
+    while (Dsp().sceneRunningFx != SCENE_FX_ECHO_TYPE2 && frames++ < 20)
+        RunSilence(1);
+    // The start frame has run: one frame into the 5-frame ramp from 0 to 1.
+    EXPECT_NEAR(Dsp().echoControl.pitch.shiftMix.current, 0.2, 1e-5);
+}
 
 TEST_F(BeatEcho, AStrayPushWordActsAsTheEndOfTheKnobsRange)
 {

@@ -1,6 +1,8 @@
 // The reverb and space Scene FX, run frame by frame on an engine: priming, the decay time of the
-// tail, the size glides, reads during the fastest glides, the first-order filter, the space
-// effect's priming stages, echo spacing, loop gains and dry law, and the input band-pass table.
+// tail, the size glides, reads during the fastest glides, the impulse response against the
+// network written out sample by sample, the input ramp, the first-order filter, the space
+// effect's priming stages, echo spacing, loop gains and dry law, its impulse response against its
+// network, and the input band-pass table.
 
 #include "AudioChecks.h"
 #include "EngineHarness.h"
@@ -246,6 +248,203 @@ TEST_F(ReverbSpace, ReverbReadsEveryLineSampleDuringTheFastestGlides)
     EXPECT_GT(checked, 100);
 }
 
+/** The reverb network written out sample by sample from its description, at a fixed knob: the
+    input path, five loops of a left and a right line feeding each other, the 25 Hz loop
+    high-pass of number 5, two all-passes per channel, the output filters and level, and the
+    push ducking m. */
+class ReferenceReverb
+{
+public:
+    ReferenceReverb(int number, int k, const float* bandPassRow) : up(number == SCENE_FX_REVERB_UP_TYPE1)
+    {
+        const float x = static_cast<float>(k - 3) * 0.003968254f;
+        const float t = up ? static_cast<float>(255 - k) * 0.003968254f * 99.0f + 1.0f
+                           : static_cast<float>(k - 3) * 0.003968254f * 99.0f + 1.0f;
+        const float a = up ? (100.0f - t) * 0.01010101f - 1.0f : 0.02306f * t + 1.01f;
+        const float f = up ? 3.0f * a * a * a * a + 0.3f : 0.171f * a * a + 0.2f;
+        const float rate = 1.0f / ((49.0f * 0.11914162f + 1.0f) * 48000.0f);
+        const int base[10] = {1060, 1916, 1145, 1992, 1032, 1856, 1115, 1961, 1190, 1146};
+        for (int i = 0; i < 10; ++i)
+        {
+            const float length = f * static_cast<float>(base[i]);
+            delay[i] = static_cast<int>(length);
+            gain[i] = std::pow(10.0, double(-3.0f * length * rate));
+        }
+        const float tc = std::min(t, 55.0f);
+        inputGain = std::min(4.0f * x, 1.0f);
+        if (up)
+            inputGain *= 0.189f * (1.0f + 0.8f * x * x * x * x);
+        else
+            inputGain *= 0.2f - 0.2f * (tc - 55.0f) * (tc - 55.0f) * 0.0003305785f +
+                         (tc < 17.0f ? 0.018f * (tc - 17.0f) * (tc - 17.0f) * 0.01f : 0.0f);
+        outLevel =
+            up ? (k < 200 ? 0.84 : 0.84 - (k - 200) * 0.018181818 * 0.1043379)
+               : (std::pow(std::min(k, 183) * 0.0054644807, 2.0) * std::pow(0.22263062, 7.0) + 0.7773694) * 0.555;
+        std::copy(bandPassRow, bandPassRow + 5, inBand);
+        static const double outA[2][5] = {{0.532616079, 1.06523216, 0.532616079, 0.833341122, 0.297123283},
+                                          {0.33403245, 0.66806489, 0.33403245, 0.1600263, 0.17610347}};
+        static const double outB[2][5] = {{0.94979757, -1.8995951, 0.94979757, -1.8970733, 0.90211701},
+                                          {0.99501425, -1.9900285, 0.99501425, -1.99000359, 0.990053296}};
+        std::copy(outA[up ? 0 : 1], outA[up ? 0 : 1] + 5, outFilterA);
+        std::copy(outB[up ? 0 : 1], outB[up ? 0 : 1] + 5, outFilterB);
+    }
+
+    /** One sample of both channels; m is the push modulation of that sample. */
+    void Step(double inL, double inR, double m, double& outL, double& outR)
+    {
+        double s[2] = {inL, inR};
+        for (int c = 0; c < 2; ++c)
+        {
+            s[c] *= inputGain;
+            if (up)
+                s[c] = Biquad(inBand, inState[c], s[c]);
+            else
+                s[c] = FirstOrder(0.99479121, -0.99479121, -0.98958248, inState[c][1],
+                                  FirstOrder(0.56582624, 0.56582624, -0.1316525, inState[c][0], s[c]));
+        }
+        double wet[2] = {0.0, 0.0};
+        for (int p = 0; p < 5; ++p)
+        {
+            double r[2];
+            for (int c = 0; c < 2; ++c)
+            {
+                const int line = p + 5 * c;
+                r[c] = Read(lines[line], delay[line]);
+                wet[c] += gain[line] * r[c];
+                if (up)
+                    r[c] = FirstOrder(0.99836641, -0.99836641, -0.99673289, loopState[p][c], r[c]);
+            }
+            lines[p].push_back(s[0] + gain[p + 5] * r[1]);
+            lines[p + 5].push_back(s[1] + gain[p] * r[0]);
+        }
+        const int allpassDelay[2][2] = {{335, 1091}, {395, 1031}};
+        for (int c = 0; c < 2; ++c)
+        {
+            for (int stage = 0; stage < 2; ++stage)
+            {
+                std::vector<double>& ring = allpass[c][stage];
+                const double y = Read(ring, allpassDelay[c][stage]) - 0.7 * wet[c];
+                ring.push_back(wet[c] + 0.7 * y);
+                wet[c] = y;
+            }
+            wet[c] = Biquad(outFilterB, outState[c][1], Biquad(outFilterA, outState[c][0], wet[c]));
+            wet[c] *= outLevel * (1.0 - m);
+        }
+        outL = wet[0];
+        outR = wet[1];
+    }
+
+    int delay[10];
+
+private:
+    static double Read(const std::vector<double>& line, int d)
+    {
+        return line.size() >= static_cast<size_t>(d) ? line[line.size() - static_cast<size_t>(d)] : 0.0;
+    }
+    static double Biquad(const double* c, double* z, double x)
+    {
+        const double y = c[0] * x + z[0];
+        z[0] = c[1] * x - c[3] * y + z[1];
+        z[1] = c[2] * x - c[4] * y;
+        return y;
+    }
+    static double FirstOrder(double b0, double b1, double a1, double& z, double x)
+    {
+        const double y = b0 * x + z;
+        z = b1 * x - a1 * y;
+        return y;
+    }
+
+    bool up;
+    double gain[10];
+    double inputGain, outLevel;
+    double inBand[5], outFilterA[5], outFilterB[5];
+    double inState[2][2] = {}, loopState[5][2] = {}, outState[2][2][2] = {};
+    std::vector<double> lines[10], allpass[2][2];
+};
+
+TEST_F(ReverbSpace, ReverbImpulseResponseFollowsItsNetwork)
+{
+    // A left-only impulse after priming on silence, with the push modulation running: the right
+    // output appears only once the impulse has gone round one left and one right line.
+    for (int number : {SCENE_FX_REVERB_UP_TYPE1, SCENE_FX_REVERB_DOWN_TYPE1})
+    {
+        constexpr int kKnob = 230;
+        constexpr int kPrimeFrames = 400;
+        constexpr int kImpulse = 5;
+        Start(number, kKnob);
+        E().cmdWords.value[CMD_SCENE_FX] = static_cast<std::int16_t>(number);
+        E().cmdWords.value[CMD_BEAT_MS] = 500;
+        E().cmdWords.value[CMD_SCN_KNOB_PUSH] = 120;
+        ReferenceReverb reference(number, kKnob, scene_rvb_bpf_in_t + kKnob * kBiquadCoefs);
+        int firstRight = 1 << 30;
+        for (int p = 0; p < 5; ++p)
+            firstRight = std::min(firstRight, reference.delay[p] + reference.delay[p + 5]);
+
+        double peak = 0.0, error = 0.0, ducked = 0.0;
+        for (int f = 0; f < kPrimeFrames + 400; ++f)
+        {
+            E().cmdWords.halfBeatFlag = f % 100 == 0 ? 1 : 0;
+            std::fill_n(E().sceneFxInL, kFrame, 0.0f);
+            std::fill_n(E().sceneFxInR, kFrame, 0.0f);
+            if (f == kPrimeFrames)
+                E().sceneFxInL[kImpulse] = 1.0f;
+            E().ScnfxReverb(E().sceneFxInL, E().sceneFxInR);
+            if (f < kPrimeFrames)
+                continue;
+            for (int i = 0; i < kFrame; ++i)
+            {
+                const int t = (f - kPrimeFrames) * kFrame + i - kImpulse;
+                double outL, outR;
+                reference.Step(E().sceneFxInL[i], 0.0, E().sceneModBuf[i], outL, outR);
+                if (t < firstRight)
+                {
+                    ASSERT_EQ(E().sceneWetR[i], 0.0f) << number << " sample " << t;
+                }
+                else if (t == firstRight)
+                {
+                    ASSERT_NE(E().sceneWetR[i], 0.0f) << number;
+                }
+                peak = std::max({peak, std::fabs(outL), std::fabs(outR)});
+                error = std::max({error, std::fabs(E().sceneWetL[i] - outL), std::fabs(E().sceneWetR[i] - outR)});
+                ducked = std::max(ducked, double(E().sceneModBuf[i]));
+            }
+        }
+        EXPECT_GT(ducked, 0.5) << number;
+        EXPECT_GT(peak, 1e-3) << number;
+        EXPECT_LT(error, 1e-4 * peak) << number;
+    }
+}
+
+TEST_F(ReverbSpace, ReverbInputRampsToANewFeedGainAcrossTheFrame)
+{
+    // The knob leaves its rest in the frame of an impulse at sample 7: the feed gain rises from 0
+    // by (i + 1) / 32 of its new value, so the impulse enters at 8 / 32 of what it does when the
+    // knob stood there from the start. The first echo, from the shortest line, shows it.
+    constexpr int kImpulse = 7;
+    auto firstEcho = [&](int startKnob)
+    {
+        Start(SCENE_FX_REVERB_UP_TYPE1, startKnob);
+        for (int f = 0; f < 400; ++f)
+            Frame(0.0f);
+        Knob(4);
+        for (int f = 0; f < 400; ++f)
+        {
+            std::fill_n(E().sceneFxInL, kFrame, 0.0f);
+            std::fill_n(E().sceneFxInR, kFrame, 0.0f);
+            E().sceneFxInL[kImpulse] = f == 0 ? 1.0f : 0.0f;
+            E().ScnfxReverb(E().sceneFxInL, E().sceneFxInR);
+            for (int i = 0; i < kFrame; ++i)
+                if (E().sceneWetL[i] != 0.0f)
+                    return double(E().sceneWetL[i]);
+        }
+        return 0.0;
+    };
+    const double full = firstEcho(4);
+    ASSERT_NE(full, 0.0);
+    EXPECT_NEAR(firstEcho(3) / full, (kImpulse + 1) / 32.0, 1e-3);
+}
+
 TEST_F(ReverbSpace, FirstOrderFilterFollowsItsDifferenceEquationAndFlushesSilence)
 {
     const float b[2] = {0.56582624f, 0.56582624f};
@@ -455,6 +654,138 @@ TEST_F(ReverbSpace, SpaceBandPassFollowsItsEdgeLaws)
     Start(SCENE_FX_REVERB_DOWN_TYPE2, 4);
     Frame();
     EXPECT_NEAR(E().sceneFilterCoefs.gain[1], 0.25 + 0.1 * std::pow(251.0 / 252.0, 16.0), 1e-6);
+}
+
+/** The space network written out sample by sample from its description, at a fixed knob and
+    with every line active: the mono input, four diffusion stages (the second-to-last tapped for
+    the right, the last for the left), the two damped feedback delays, the band-pass with output
+    feedback whose knob position the push pulls down, and the wet gain. */
+class ReferenceSpace
+{
+public:
+    ReferenceSpace(int number, int u) : up(number == SCENE_FX_REVERB_UP_TYPE2), knob(u)
+    {
+        const int upTaps[6] = {1196, 1835, 3173, 1641, 9494, 15110};
+        const int downTaps[6] = {1331, 2041, 3533, 1827, 9494, 15110};
+        std::copy(up ? upTaps : downTaps, (up ? upTaps : downTaps) + 6, taps);
+        const double v = (u - 3) / (up ? 252.0 : 251.0);
+        level = v > 0.25 ? 1.0 : 4.0 * v;
+        const double y = (255 - u) / 251.0, t = 1.0 - y * y;
+        feedback[0] = 0.25504982 + (up ? 0.6789166 : 0.6631011) * t;
+        feedback[1] = 0.11365636 + (up ? 0.78331727 : 0.759264) * t;
+        dampInput = up ? 0.81438357 : 0.6787671;
+        wetGain = up ? 1.2307045 : 1.0;
+    }
+
+    /** The band-pass of this frame, from sample 0 of its modulation. */
+    void Frame(float m0)
+    {
+        const int c = std::clamp(knob - static_cast<int>(100.0f * m0), 0, 255);
+        const double t = (c - 3) / 252.0;
+        double f = up ? 80.0 : 3000.0, q = up ? 0.7 : 0.65;
+        gain = 0.25;
+        if (c >= 4)
+        {
+            f = up ? 80.0 * std::pow(1.0145444, c - 4) : 3000.0 * std::pow(0.98566413, c - 4);
+            q = up ? (c <= 233 ? 0.7 : 0.7 * std::pow(0.99647725, c - 234))
+                   : (c <= 25 ? 0.65 * std::pow(1.0035352, c - 4) : 0.7);
+            gain = 0.25 + 0.1 * std::pow(up ? t : 1.0 - t, 16.0);
+        }
+        const double w1 = std::tan(kPi * f / kRate), w2 = std::tan(kPi * f * (q + 0.5) / (q - 0.5) / kRate);
+        const double bw = w2 - w1, s = w1 * w2, n = 1.0 / (1.0 + bw + s);
+        const double design[5] = {bw * n, 0.0, -bw * n, (2.0 * s - 2.0) * n, (1.0 - bw + s) * n};
+        for (int i = 0; i < 5; ++i)
+            band[i] = static_cast<float>(design[i]);
+    }
+
+    void Step(double inL, double inR, double& outL, double& outR)
+    {
+        const double x = (inL + inR) * level * 0.5;
+        double v = x, right = 0.0;
+        for (int stage = 0; stage < 4; ++stage)
+        {
+            const double d = Read(lines[stage], taps[stage]);
+            const double w = v - 0.8 * d;
+            lines[stage].push_back(w);
+            v = w + d;
+            if (stage == 2)
+                right = v - x;
+        }
+        double side[2] = {v - x, right};
+        for (int c = 0; c < 2; ++c)
+        {
+            const double d = Read(lines[4 + c], taps[4 + c]);
+            damp[c] = (1.0 - dampInput) * damp[c] + dampInput * (feedback[c] * d + side[c]);
+            lines[4 + c].push_back(damp[c]);
+            double* z = bandState[c];
+            const double in = damp[c] + gain * z[2];
+            const double y = band[0] * in + band[1] * z[0] + band[2] * z[1] - band[3] * z[2] - band[4] * z[3];
+            z[1] = z[0];
+            z[0] = in;
+            z[3] = z[2];
+            z[2] = y;
+            side[c] = wetGain * y;
+        }
+        outL = side[0];
+        outR = side[1];
+    }
+
+private:
+    static double Read(const std::vector<double>& line, int d)
+    {
+        return line.size() >= static_cast<size_t>(d) ? line[line.size() - static_cast<size_t>(d)] : 0.0;
+    }
+
+    bool up;
+    int knob;
+    int taps[6];
+    double level, feedback[2], dampInput, wetGain, gain = 0.25;
+    double band[5] = {};
+    double damp[2] = {}, bandState[2][4] = {};
+    std::vector<double> lines[6];
+};
+
+TEST_F(ReverbSpace, SpaceImpulseResponseFollowsItsNetwork)
+{
+    struct Case
+    {
+        int number, knob;
+    };
+    // Number 20 below a quarter turn: its input normaliser 251 and its width ramp.
+    const Case cases[] = {{SCENE_FX_REVERB_UP_TYPE2, 150}, {SCENE_FX_REVERB_DOWN_TYPE2, 20}};
+    for (const Case& c : cases)
+    {
+        constexpr int kPrimeFrames = 480;
+        Start(c.number, c.knob);
+        E().cmdWords.value[CMD_SCENE_FX] = static_cast<std::int16_t>(c.number);
+        E().cmdWords.value[CMD_BEAT_MS] = 500;
+        E().cmdWords.value[CMD_SCN_KNOB_PUSH] = 120;
+        ReferenceSpace reference(c.number, c.knob);
+        double peak = 0.0, error = 0.0, pulled = 0.0;
+        for (int f = 0; f < kPrimeFrames + 1100; ++f)
+        {
+            E().cmdWords.halfBeatFlag = f % 100 == 0 ? 1 : 0;
+            std::fill_n(E().sceneFxInL, kFrame, 0.0f);
+            std::fill_n(E().sceneFxInR, kFrame, 0.0f);
+            if (f == kPrimeFrames)
+                E().sceneFxInL[3] = 1.0f;
+            E().ScnfxSpace(E().sceneFxInL, E().sceneFxInR);
+            if (f < kPrimeFrames)
+                continue;
+            reference.Frame(E().sceneModBuf[0]);
+            pulled = std::max(pulled, double(E().sceneModBuf[0]));
+            for (int i = 0; i < kFrame; ++i)
+            {
+                double outL, outR;
+                reference.Step(E().sceneFxInL[i], 0.0, outL, outR);
+                peak = std::max({peak, std::fabs(outL), std::fabs(outR)});
+                error = std::max({error, std::fabs(E().sceneWetL[i] - outL), std::fabs(E().sceneWetR[i] - outR)});
+            }
+        }
+        EXPECT_GT(pulled, 0.5) << c.number;
+        EXPECT_GT(peak, 1e-3) << c.number;
+        EXPECT_LT(error, 1e-4 * peak) << c.number;
+    }
 }
 
 // --- Input band-pass table -----------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <random>
 #include <vector>
 
@@ -18,6 +19,7 @@ using vornax::test::EngineHarness;
 namespace
 {
 constexpr int kFrame = EngineHarness::kFrame;
+constexpr double kPi = 3.14159265358979323846;
 constexpr int kBeatMs = 500;
 constexpr int kBeat = kBeatMs * 48;
 
@@ -104,8 +106,94 @@ TEST_F(SpiralTape, SpiralFirstRepeatComesFromTheHistoryOneDelayLessAFrameLater)
         EXPECT_LT(std::fabs(out[static_cast<size_t>(i)]), 0.05 * peak) << "no other repeat before, at " << i;
 }
 
+TEST_F(SpiralTape, SpiralAtKnobZeroToThreeTakesNoInputAndItsWetIsSilent)
+{
+    // Input gain 0: neither the input nor its first repeat from the history enters.
+    for (const int knob : {0, 3})
+    {
+        engine.Reset();
+        engine.SkipSampleLoad();
+        Start(SCENE_FX_SPIRAL_UP_TYPE1, knob);
+        const auto in = Noise(1, 0.8f, 5);
+        for (int f = 0; f < 400; ++f)
+        {
+            Run(in);
+            for (int j = 0; j < kFrame; ++j)
+                ASSERT_TRUE(Dsp().sceneWetL[j] == 0.0f && Dsp().sceneWetR[j] == 0.0f) << knob << " frame " << f;
+        }
+    }
+}
+
+TEST_F(SpiralTape, SpiralRepeatsGrowByTheLoopFactorThroughTheLoopFilters)
+{
+    // Number 9 at knob 255: one beat of delay and loop factor 1.5. A 1 kHz burst comes back into
+    // the line every beat, each time times 1.5 and the gains of the 150 Hz high-pass and the
+    // 12.1 kHz low-pass at 1 kHz.
+    Start(SCENE_FX_SPIRAL_DOWN_TYPE1, 255);
+    Dsp().spiral.spiralWobbleStep = 0.0f; // the read exactly one delay back
+    constexpr int kBurst = 9600;
+    std::vector<float> in(static_cast<size_t>(kBurst), 0.0f);
+    for (int i = 0; i < kBurst; ++i)
+        in[static_cast<size_t>(i)] = 0.05f * static_cast<float>(std::sin(2.0 * kPi * 1000.0 * i / 48000.0));
+    in.resize(static_cast<size_t>(4 * kBeat), 0.0f);
+    std::vector<float> out(kFrame), outR(kFrame);
+    for (size_t f = 0; f < in.size(); f += kFrame)
+    {
+        Dsp().spiral.spiralHold = 1.0f; // a loop limit well above the repeats
+        engine.RunFrame(&in[f], &in[f], out.data(), outR.data());
+    }
+    const float* line = Dsp().delayMemory.sceneDelayMemory; // interleaved pairs from the start
+    int onset = 0;
+    while (std::fabs(line[2 * onset]) < 1e-4f)
+        ++onset;
+    auto rms = [&](int repeat)
+    {
+        double sum = 0.0;
+        for (int t = onset + repeat * kBeat + 2000; t < onset + repeat * kBeat + 9000; ++t)
+            sum += double(line[2 * t]) * line[2 * t];
+        return std::sqrt(sum);
+    };
+    auto gainAt1k = [](const double* c)
+    {
+        const std::complex<double> z = std::polar(1.0, -2.0 * kPi * 1000.0 / 48000.0);
+        return std::abs((c[0] + c[1] * z + c[2] * z * z) / (1.0 + c[3] * z + c[4] * z * z));
+    };
+    const double hp150[5] = {0.9682207, -1.9364414, 0.9682207, -1.9362547, 0.93662804};
+    const double lp12100[5] = {0.295495, 0.59099, 0.295495, 0.01527174, 0.16670832};
+    const double perRepeat = 1.5 * gainAt1k(hp150) * gainAt1k(lp12100);
+    for (int repeat = 1; repeat <= 2; ++repeat)
+        EXPECT_NEAR(rms(repeat + 1) / rms(repeat), perRepeat, 0.002 * perRepeat) << repeat;
+}
+
+TEST_F(SpiralTape, SpiralLevelFollowsItsLawOfLoopFactorDelayAndKnob)
+{
+    struct Case
+    {
+        int number, knob;
+    };
+    // Knob 255 of number 4 (5 ms), and number 9 at knob 30 (62 ms), scaled by 30 x 0.0198 + 0.01.
+    for (const Case c : {Case{SCENE_FX_SPIRAL_UP_TYPE1, 255}, Case{SCENE_FX_SPIRAL_DOWN_TYPE1, 30}})
+    {
+        engine.Reset();
+        engine.SkipSampleLoad();
+        Start(c.number, c.knob);
+        RunSilence(3);
+        const float x = (c.knob - 3) * 0.003968254f;
+        const int ms = c.number == SCENE_FX_SPIRAL_UP_TYPE1
+                           ? static_cast<int>((255 - c.knob) * 0.003968254f * 95.0f + 5.0f)
+                           : static_cast<int>((kBeatMs - 10) * x + 10.0f);
+        const double f = std::min(10.0 * x, 1.0) * 0.7 + 0.8;
+        const double a = std::min(ms * 48 / 96000.0, 1.0);
+        double level = std::min(1.0 - ((1.0 - a) * 0.181 + 0.32) * f, 0.3) * 1.4125375 * 1.2589254;
+        if (c.knob < 50)
+            level *= c.knob * 0.02 * 0.99 + 0.01;
+        EXPECT_NEAR(Dsp().spiral.spiralLevel[0], level, 1e-6) << c.number;
+    }
+}
+
 struct GlideCase
 {
+    int number;
     int fromKnob;
     int toKnob;
     /** The glide speed factor of the direction. */
@@ -115,19 +203,24 @@ struct GlideCase
 
 TEST_F(SpiralTape, SpiralGlidesToANewDelayEasesCreepsAndStopsOnTheTarget)
 {
-    // Number 4 at 120 BPM: knob 4 gives 99 ms, knob 255 5 ms, 4,512 samples apart.
-    for (const GlideCase c : {GlideCase{4, 255, 0.7019171f, -1}, GlideCase{255, 4, 0.1f, 1}})
+    // Number 4 at 120 BPM: knob 4 gives 99 ms, knob 255 5 ms, 4,512 samples apart; number 9: knob
+    // 255 gives one beat, knob 130 256 ms.
+    for (const GlideCase c : {GlideCase{SCENE_FX_SPIRAL_UP_TYPE1, 4, 255, 0.7019171f, -1},
+                              GlideCase{SCENE_FX_SPIRAL_UP_TYPE1, 255, 4, 0.1f, 1},
+                              GlideCase{SCENE_FX_SPIRAL_DOWN_TYPE1, 255, 130, 0.17001048f, -1}})
     {
         engine.Reset();
         engine.SkipSampleLoad();
-        Start(SCENE_FX_SPIRAL_UP_TYPE1, c.fromKnob);
-        auto delayMs = [](int k)
+        Start(c.number, c.fromKnob);
+        auto delayMs = [&](int k)
         {
-            return static_cast<int>((255 - k) * 0.003968254f * 95.0f + 5.0f);
+            if (c.number == SCENE_FX_SPIRAL_UP_TYPE1)
+                return static_cast<int>((255 - k) * 0.003968254f * 95.0f + 5.0f);
+            return static_cast<int>((kBeatMs - 10) * (k - 3) * 0.003968254f + 10.0f);
         };
         const int target = delayMs(c.toKnob) * 48;
         const int distance = std::abs(target - delayMs(c.fromKnob) * 48);
-        ASSERT_EQ(distance, 4512);
+        ASSERT_EQ(distance, c.number == SCENE_FX_SPIRAL_UP_TYPE1 ? 4512 : 11712);
         const double r = 1.0 - static_cast<double>(distance) / kBeat;
         const double opening = c.sign * ((1.0 - r * r * r) * c.factor + 0.01);
 
@@ -140,6 +233,10 @@ TEST_F(SpiralTape, SpiralGlidesToANewDelayEasesCreepsAndStopsOnTheTarget)
             const double before = Dsp().spiral.spiralDelay;
             RunSilence(1);
             const SpiralState& s = Dsp().spiral;
+            if (frames == 0)
+            {
+                EXPECT_NEAR(s.spiralSpeedTarget, opening, 1e-6) << c.number << " to " << c.toKnob;
+            }
             if (std::fabs(s.spiralSpeed) > std::fabs(fastest))
                 fastest = s.spiralSpeed;
             const double left = target - before;
