@@ -494,3 +494,11 @@ TEST(WidgetToggleButton, ShownStateFollowsEveryToggleChangeAndDisabledIsFaded)
     button.setEnabled(false);
     EXPECT_NEAR(Render(button).getPixelAt(10, 10).getRed(), 0.3 * 255, 2) << "a disabled Link looks disabled";
 }
+
+TEST(WidgetTestEnvironment, WidgetsReachNoWindowSystem)
+{
+    // The button's pointing-hand cursor is where a widget first asks for the window system.
+    const WidgetToggleButton button("BtnAuto");
+    EXPECT_TRUE(juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        << "the widget tests reached an X server, which some other program owns and can take away";
+}

@@ -4,13 +4,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace
 {
-/** JUCE's message manager and desktop for the whole test binary; no window is ever opened. */
+/**
+    A display name that no X connection can be made from. JUCE opens ":0.0" when DISPLAY is unset,
+    and widgets reach the window system as soon as they make a mouse cursor: the tests would then
+    talk to whatever server holds display 0 (some other program's) and end with it, since Xlib
+    exits the process when that server goes away, mid-test or in JUCE's shutdown.
+*/
+constexpr const char* kNoWindowSystem = "none";
+
+/** JUCE's message manager and desktop for the whole test binary, without any window system. */
 class JuceEnvironment : public ::testing::Environment
 {
 public:
-    void SetUp() override { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    void SetUp() override
+    {
+        setenv("DISPLAY", kNoWindowSystem, 1);
+        juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    }
     void TearDown() override { juce.reset(); }
 
 private:
