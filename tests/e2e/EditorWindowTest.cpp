@@ -79,40 +79,54 @@ int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
 double Now() { return juce::Time::getMillisecondCounterHiRes(); }
 
-/** After the server has answered every request made so far: whether events it sent wait unread
-    by the message loop. */
-bool EventsWaiting(::Display* connection)
+/** After the server has answered every request made so far: whether a ConfigureNotify it sent
+    is still waiting, unread by the message loop. */
+bool ConfigureWaiting(::Display* connection)
 {
     XSync(connection, False);
-    return XEventsQueued(connection, QueuedAlready) > 0;
+    bool found = false;
+    XEvent unused;
+    XCheckIfEvent(
+        connection, &unused,
+        [](::Display*, XEvent* event, XPointer arg) -> Bool
+        {
+            if (event->type == ConfigureNotify)
+                *reinterpret_cast<bool*>(arg) = true;
+            return False; // only looks: every event stays queued
+        },
+        reinterpret_cast<XPointer>(&found));
+    return found;
 }
 
 /** JUCE reads the X connection only when it has something new; events already taken in while a
-    request was answered wait for that. A message that no window acts on makes the loop hand
-    them all on. */
+    request was answered wait for that. A message that no window acts on, sent again until the
+    queue is empty, makes the loop hand them all on. */
 void HandOnWaitingEvents(::Display* connection, ::Window window)
 {
+    constexpr double kWakeEveryMs = 50.0;
     XEvent wake{};
     wake.xclient.type = ClientMessage;
     wake.xclient.window = window;
     wake.xclient.format = 32;
     wake.xclient.message_type = XInternAtom(connection, "VORNAX_TEST_WAKE", False);
-    XSendEvent(connection, window, False, NoEventMask, &wake);
-    XFlush(connection);
-    PumpUntil(
-        [&]
-        {
-            return XEventsQueued(connection, QueuedAlready) == 0;
-        },
-        kPatientMs);
+    auto empty = [&]
+    {
+        return XEventsQueued(connection, QueuedAlready) == 0;
+    };
+    for (const double end = Now() + kPatientMs; !empty() && Now() < end;)
+    {
+        XSendEvent(connection, window, False, NoEventMask, &wake);
+        XFlush(connection);
+        PumpUntil(empty, kWakeEveryMs);
+    }
 }
 
 /**
-    Closes a hosted editor as a host closes its window. JUCE's embedding component answers some X
-    events for the plug-in's window by posting a callback that holds a plain pointer to itself;
-    one still queued when the editor is deleted runs on freed memory. So the window is hidden
-    first, and the editor is deleted only when the X connection has gone quiet (nothing unread,
-    twice in a row) and every callback posted until then has run.
+    Closes a hosted editor as a host closes its window. JUCE's embedding component answers a
+    ConfigureNotify of the plug-in's window by posting a callback that holds a plain pointer to
+    itself; one still queued when the editor is deleted runs on freed memory. So the window is
+    hidden first, and the editor is deleted only when no ConfigureNotify has come for two rounds of
+    handing on every X event and running every callback posted until then.
 */
 void CloseHostedEditor(std::unique_ptr<juce::AudioProcessorEditor>& editor)
 {
@@ -122,16 +136,17 @@ void CloseHostedEditor(std::unique_ptr<juce::AudioProcessorEditor>& editor)
     const auto window = reinterpret_cast<::Window>(peer->getNativeHandle());
     editor->setVisible(false);
     constexpr int kQuietRounds = 2;
+    // Each round takes two round trips to the X server and a pass of the message loop.
+    constexpr double kRoundsMs = 6.0 * kPatientMs;
     int quiet = 0;
-    for (const double end = Now() + kPatientMs; quiet < kQuietRounds && Now() < end;)
+    for (const double end = Now() + kRoundsMs; quiet < kQuietRounds && Now() < end;)
     {
-        const bool waiting = EventsWaiting(connection);
-        if (waiting)
-            HandOnWaitingEvents(connection, window);
+        const bool configuring = ConfigureWaiting(connection);
+        HandOnWaitingEvents(connection, window);
         ASSERT_TRUE(PumpPosted());
-        quiet = !waiting && !EventsWaiting(connection) ? quiet + 1 : 0;
+        quiet = !configuring && !ConfigureWaiting(connection) ? quiet + 1 : 0;
     }
-    ASSERT_EQ(quiet, kQuietRounds) << "the X connection never went quiet";
+    ASSERT_EQ(quiet, kQuietRounds) << "the plug-in's window kept changing";
     editor.reset();
 }
 
