@@ -1,11 +1,12 @@
 // The built plug-ins open their editor in a window, as a host shows it, on a virtual X display.
 
+// Before JUCE's X headers, whose macros (None) would break it.
+#include <gtest/gtest.h>
+
 #include "HostedState.h"
 #include "MessagePump.h"
 #include "PluginHost.h"
 #include "SavedState.h"
-
-#include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 
@@ -41,7 +42,8 @@ public:
             _exit(127);
         }
         const juce::File socket("/tmp/.X11-unix/X" + juce::String(number));
-        for (int i = 0; i < 100 && !socket.exists(); ++i)
+        const auto end = juce::Time::getMillisecondCounterHiRes() + kStartMs;
+        while (!socket.exists() && juce::Time::getMillisecondCounterHiRes() < end)
             juce::Thread::sleep(50);
         setenv("DISPLAY", display.c_str(), 1);
     }
@@ -54,6 +56,8 @@ public:
     }
 
 private:
+    // How long the server may take to start on a busy machine.
+    static constexpr double kStartMs = 30000.0;
     pid_t server = -1;
 };
 
@@ -73,6 +77,79 @@ const Format kFormats[] = {{"VST3", VORNAX_VST3_BUNDLE, WrapVst3}, {"LV2", VORNA
     windows for them anyway; such requests fail harmlessly, so their errors are ignored. */
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
+double Now() { return juce::Time::getMillisecondCounterHiRes(); }
+
+/** After the server has answered every request made so far: whether a ConfigureNotify it sent
+    is still waiting, unread by the message loop. */
+bool ConfigureWaiting(::Display* connection)
+{
+    XSync(connection, False);
+    bool found = false;
+    XEvent unused;
+    XCheckIfEvent(
+        connection, &unused,
+        [](::Display*, XEvent* event, XPointer arg) -> Bool
+        {
+            if (event->type == ConfigureNotify)
+                *reinterpret_cast<bool*>(arg) = true;
+            return False; // only looks: every event stays queued
+        },
+        reinterpret_cast<XPointer>(&found));
+    return found;
+}
+
+/** JUCE reads the X connection only when it has something new; events already taken in while a
+    request was answered wait for that. A message that no window acts on, sent again until the
+    queue is empty, makes the loop hand them all on. */
+void HandOnWaitingEvents(::Display* connection, ::Window window)
+{
+    constexpr double kWakeEveryMs = 50.0;
+    XEvent wake{};
+    wake.xclient.type = ClientMessage;
+    wake.xclient.window = window;
+    wake.xclient.format = 32;
+    wake.xclient.message_type = XInternAtom(connection, "VORNAX_TEST_WAKE", False);
+    auto empty = [&]
+    {
+        return XEventsQueued(connection, QueuedAlready) == 0;
+    };
+    for (const double end = Now() + kPatientMs; !empty() && Now() < end;)
+    {
+        XSendEvent(connection, window, False, NoEventMask, &wake);
+        XFlush(connection);
+        PumpUntil(empty, kWakeEveryMs);
+    }
+}
+
+/**
+    Closes a hosted editor as a host closes its window. JUCE's embedding component answers a
+    ConfigureNotify of the plug-in's window by posting a callback that holds a plain pointer to
+    itself; one still queued when the editor is deleted runs on freed memory. So the window is
+    hidden first, and the editor is deleted only when no ConfigureNotify has come for two rounds of
+    handing on every X event and running every callback posted until then.
+*/
+void CloseHostedEditor(std::unique_ptr<juce::AudioProcessorEditor>& editor)
+{
+    auto* peer = editor->getPeer();
+    ASSERT_NE(peer, nullptr);
+    auto* connection = juce::XWindowSystem::getInstance()->getDisplay();
+    const auto window = reinterpret_cast<::Window>(peer->getNativeHandle());
+    editor->setVisible(false);
+    constexpr int kQuietRounds = 2;
+    // Each round takes two round trips to the X server and a pass of the message loop.
+    constexpr double kRoundsMs = 6.0 * kPatientMs;
+    int quiet = 0;
+    for (const double end = Now() + kRoundsMs; quiet < kQuietRounds && Now() < end;)
+    {
+        const bool configuring = ConfigureWaiting(connection);
+        HandOnWaitingEvents(connection, window);
+        ASSERT_TRUE(PumpPosted());
+        quiet = !configuring && !ConfigureWaiting(connection) ? quiet + 1 : 0;
+    }
+    ASSERT_EQ(quiet, kQuietRounds) << "the plug-in's window kept changing";
+    editor.reset();
+}
+
 class EditorWindow : public ::testing::TestWithParam<Format>
 {
 protected:
@@ -91,7 +168,12 @@ TEST_P(EditorWindow, OpensInAWindowAndFollowsARestoredCustomArea)
     ASSERT_NE(editor, nullptr);
     editor->addToDesktop(0);
     editor->setVisible(true);
-    PumpFor(300);
+    EXPECT_TRUE(PumpUntil(
+        [&]
+        {
+            return editor->getWidth() == 800 && editor->getHeight() == 350;
+        },
+        kPatientMs));
     EXPECT_EQ(editor->getWidth(), 800);
     EXPECT_EQ(editor->getHeight(), 350);
 
@@ -105,11 +187,10 @@ TEST_P(EditorWindow, OpensInAWindowAndFollowsARestoredCustomArea)
         {
             return editor->getHeight() == 526;
         },
-        3000))
+        kPatientMs))
         << editor->getHeight();
 
-    editor.reset();
-    PumpFor(50);
+    CloseHostedEditor(editor);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, EditorWindow, ::testing::ValuesIn(kFormats),
@@ -123,9 +204,10 @@ TEST(StandaloneWindow, StartsAndShowsTheEditor)
     juce::ScopedJuceInitialiser_GUI juce;
     juce::ChildProcess app;
     ASSERT_TRUE(app.start(juce::StringArray{VORNAX_STANDALONE_APP}));
-    // It keeps running with its window on the display.
+    // It keeps running with its window on the display; a busy machine may take a while to start it.
+    constexpr double kStartMs = 60000.0;
     bool shown = false;
-    for (int i = 0; i < 60 && !shown; ++i)
+    for (const double end = Now() + kStartMs; !shown && Now() < end;)
     {
         juce::Thread::sleep(100);
         juce::ChildProcess windows;

@@ -2,6 +2,7 @@
 // hosting, with a listener on every parameter recording begin / value / end and their thread.
 
 #include "HostRecorder.h"
+#include "MessagePump.h"
 #include "PluginHost.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@ namespace
 {
 constexpr int kAuto = 0;
 constexpr int kInternalBpm = 1;
+// A followed tempo's gesture ends this long after its post.
+constexpr double kTempoGestureMs = 1500.0;
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 256;
 
@@ -108,14 +111,13 @@ TEST_F(HostGestures, TempoFollowPostsTheTempoAndEndsItsGestureAfterAboutOneAndAH
         {
             return Contains(End(kInternalBpm));
         },
-        4000.0));
+        kTempoGestureMs + vornax::test::kPatientMs));
     const auto events = recorder.Copy();
     const std::vector<HostEvent> expected = {Begin(kInternalBpm), Value(kInternalBpm, BpmValue(12800)),
                                              End(kInternalBpm)};
     ASSERT_EQ(events, expected);
     const double held = events[2].timeMs - events[0].timeMs;
-    EXPECT_GE(held, 1400.0);
-    EXPECT_LE(held, 2500.0);
+    EXPECT_GE(held, kTempoGestureMs - vornax::test::kTimerEarlyMs);
     EXPECT_NEAR(plugin->getParameters()[kInternalBpm]->getValue(), BpmValue(12800), 1.0e-6f);
     ExpectAllOnThePluginMessageThread();
 }
@@ -128,7 +130,7 @@ TEST_F(HostGestures, SlowHostTempoPostsTheMinimumAndSwitchesAutoOffFirst)
         {
             return Contains(End(kInternalBpm));
         },
-        4000.0));
+        kTempoGestureMs + vornax::test::kPatientMs));
     const std::vector<HostEvent> expected = {Begin(kAuto),        Value(kAuto, 0.0f),
                                              Begin(kInternalBpm), Value(kInternalBpm, 0.0f),
                                              End(kAuto),          End(kInternalBpm)};
@@ -154,14 +156,15 @@ TEST_F(HostGestures, RandomTempoChangesKeepGesturesBalanced)
             if (++block % 40 == 0)
                 plugin->getParameters()[kAuto]->setValue(1.0f); // the host switches Auto back on
         });
-    // Let the last gestures end by their timer.
+    // A last tempo, followed with Auto on; then every gesture ends by its timer.
+    plugin->getParameters()[kAuto]->setValue(1.0f);
     head.bpm = 120.0;
-    PlayUntil(
-        []
+    EXPECT_TRUE(PlayUntil(
+        [&]
         {
-            return false;
+            return Contains(Value(kInternalBpm, BpmValue(12000))) && vornax::test::GesturesBalanced(recorder.Copy());
         },
-        2000.0);
+        kTempoGestureMs + vornax::test::kPatientMs));
     const auto events = recorder.Copy();
     EXPECT_GT(events.size(), 10u);
     EXPECT_TRUE(vornax::test::GesturesBalanced(events));

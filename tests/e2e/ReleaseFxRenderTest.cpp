@@ -75,7 +75,9 @@ protected:
         options.changes = {{0, kRlsFxSelect, SelectValue(select)}, {kPressAt, kRlsOn, 1.0f}, {releaseAt, kRlsOn, 0.0f}};
         RenderPart(out, 0, static_cast<long>(held.size()), options);
 
-        PumpFor(50.0); // the release falls on the message thread, 4 ms after its end
+        // The release falls on the message thread, 4 ms after its end; a host cannot see it, so
+        // the wait allows for a busy machine many times over.
+        PumpFor(500.0);
         options.changes.clear();
         options.startPpq = static_cast<double>(held.size()) / kRate * 2.0;
         RenderPart(out, static_cast<long>(held.size()), static_cast<long>(out.size()), options);

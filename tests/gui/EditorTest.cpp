@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <thread>
 
+using vornax::test::kPatientMs;
 using vornax::test::PumpFor;
+using vornax::test::PumpPosted;
 using vornax::test::PumpUntil;
 
 namespace
@@ -32,7 +34,7 @@ protected:
     {
         processor.addListener(&host);
         editor = std::make_unique<PluginEditor>(&processor, &processor.GetParamManager());
-        PumpFor(50); // the first full refresh arrives asynchronously
+        Drain(); // the first full refresh arrives asynchronously
         host.Take();
     }
     void TearDown() override
@@ -40,7 +42,26 @@ protected:
         editor.reset();
         processor.removeListener(&host);
     }
-    void Drain() { PumpFor(30); }
+    /** Delivers what the test posted, and what each delivery posts in turn, a few steps deep. */
+    void Drain()
+    {
+        for (int step = 0; step < kPostSteps; ++step)
+            ASSERT_TRUE(PumpPosted());
+    }
+    /** Ends the wait for gestures that the model's own timers end, once every gesture is closed. */
+    bool GesturesCloseWith(const std::vector<vornax::test::HostEvent>& before)
+    {
+        return PumpUntil(
+            [&]
+            {
+                auto all = before;
+                const auto more = host.Copy();
+                all.insert(all.end(), more.begin(), more.end());
+                return bool(vornax::test::GesturesBalanced(all));
+            },
+            kPatientMs);
+    }
+    static constexpr int kPostSteps = 4;
     ParamManager& Model() { return processor.GetParamManager(); }
 
     PluginProcessor processor;
@@ -173,7 +194,7 @@ TEST_F(Editor, CustomAreaGrowsFadesAndShrinks)
         {
             return !editor->IsCustomAreaAnimating();
         },
-        1000));
+        kPatientMs));
     EXPECT_FLOAT_EQ(editor->GetCustomAreaTab()->getAlpha(), 1.0f);
 
     editor->SetCustomArea(true); // already shown: nothing
@@ -187,7 +208,7 @@ TEST_F(Editor, CustomAreaGrowsFadesAndShrinks)
         {
             return editor->getHeight() == 350;
         },
-        1000));
+        kPatientMs));
     EXPECT_GE(juce::Time::getMillisecondCounterHiRes() - start, 150.0);
     EXPECT_FALSE(editor->IsCustomAreaAnimating());
 }
@@ -201,7 +222,13 @@ TEST_F(Editor, MessagesFromAnotherThreadArriveInOrder)
             editor->PostQueue(HOST_PARAM_RYTM_TRANS, 5, "", GUI_MSG_FX_GROUP);
         });
     poster.join();
-    Drain();
+    // Other threads' messages wait for the editor's poll; both arrive in its one pass.
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            return editor->GetRhythmFxButton(4)->IsBlinkOn();
+        },
+        kPatientMs));
     // The later message wins: the fifth button blinks, the third does not.
     EXPECT_FALSE(editor->GetRhythmFxButton(2)->IsBlinkOn());
     EXPECT_TRUE(editor->GetRhythmFxButton(4)->IsBlinkOn());
@@ -250,7 +277,7 @@ TEST_F(Editor, ReleaseFadeTicksElevenTimesDownToZero)
         {
             return editor->GetReleaseFadeLevel() == 0.0f;
         },
-        1000));
+        kPatientMs));
     editor->PostQueue(HOST_PARAM_RLS_ON, 0, "", GUI_MSG_HOST_PARAM);
     Drain();
     EXPECT_FALSE(editor->IsReleaseShownPressed());
@@ -266,18 +293,31 @@ TEST_F(Editor, PopupShowsThenHides)
     EXPECT_EQ(popup->getText(), "TYPE3");
     editor->DispCustomAndStartTimer("TYPE3", false); // the same text again blanks first
     EXPECT_EQ(popup->getText(), "");
+    // The moments it showed and hid are bracketed by what the loop saw: a busy machine only
+    // widens the bracket, so it hides no sooner than its time unless it really hid early.
+    const auto now = []
+    {
+        return juce::Time::getMillisecondCounterHiRes();
+    };
+    double notYetShown = now();
     ASSERT_TRUE(PumpUntil(
         [&]
         {
-            return popup->getText() == "TYPE3";
+            if (popup->getText() == "TYPE3")
+                return true;
+            notYetShown = now();
+            return false;
         },
-        500));
+        kPatientMs));
+    EXPECT_TRUE(popup->isVisible());
     ASSERT_TRUE(PumpUntil(
         [&]
         {
             return !popup->isVisible();
         },
-        1500));
+        PluginEditor::kPopupShortMs + kPatientMs));
+    EXPECT_GE(now() - notYetShown, PluginEditor::kPopupShortMs - vornax::test::kTimerEarlyMs);
+    EXPECT_EQ(popup->getText(), "");
 }
 
 TEST_F(Editor, TempoDigitsCutWhileAutoIsOff)
@@ -369,7 +409,7 @@ TEST_F(Editor, GateButtonsBeginAndEndTheirGestures)
         b->mouseDown(guitest::Press(*b, centre));
         PumpFor(20);
         b->mouseUp(guitest::Press(*b, centre, {}));
-        PumpFor(60);
+        Drain();
         const auto events = host.Take();
         bool began = false, ended = false;
         for (const auto& e : events)
@@ -383,7 +423,7 @@ TEST_F(Editor, GateButtonsBeginAndEndTheirGestures)
         all.insert(all.end(), events.begin(), events.end());
     }
     // Related gestures that the model ends by its own timers close later: the whole run balances.
-    PumpFor(400);
+    EXPECT_TRUE(GesturesCloseWith(all));
     const auto rest = host.Take();
     all.insert(all.end(), rest.begin(), rest.end());
     EXPECT_TRUE(vornax::test::GesturesBalanced(all));
@@ -398,7 +438,7 @@ TEST_F(Editor, SignalFlowButtonSwapsTheSections)
     b->mouseDown(guitest::Press(*b, centre));
     PumpFor(20);
     b->mouseUp(guitest::Press(*b, centre, {}));
-    PumpFor(60);
+    Drain();
     EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_SIGNAL_FLOW), 1 - before);
     EXPECT_TRUE(vornax::test::GesturesBalanced(host.Take()));
 }
@@ -421,7 +461,7 @@ TEST_F(Editor, KnobHoldBeginsBothGesturesAndReleaseEndsThem)
         knob->mouseDrag(guitest::Event(*knob, centre.translated(0.0f, -20.0f), centre));
         PumpFor(30);
         knob->mouseUp(guitest::Event(*knob, centre, centre, {}));
-        PumpFor(60);
+        Drain();
         const auto events = host.Take();
         using vornax::test::HostEvent;
         auto has = [&](HostEvent::Kind kind, int index)
@@ -446,12 +486,12 @@ TEST_F(Editor, TempoDigitsStepWithinTheirLimits)
     Model().SetHostParamFloat(HOST_PARAM_AUTO, 0.0f);
     auto* digits = Child<WidgetBlinkDigits>(*editor, "DispBpm7Seg");
     editor->BlinkDigitsValueChanged(1, false);
-    PumpFor(30);
+    Drain();
     // 120.00 BPM one step up is 121.00.
     EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_INTERNAL_BPM), 12100);
     digits->mouseDown(guitest::Press(*digits, {30.0f, 14.0f}));
     digits->mouseUp(guitest::Press(*digits, {30.0f, 14.0f}, {}));
-    PumpFor(400); // the no-hold timer ends the wheel's gesture
+    EXPECT_TRUE(GesturesCloseWith({})); // the no-hold timer ends the wheel's gesture
     EXPECT_TRUE(vornax::test::GesturesBalanced(host.Take()));
 }
 
@@ -472,7 +512,7 @@ TEST_F(Editor, CustomShiftTogglesTheCustomArea)
         {
             return !editor->IsCustomAreaAnimating();
         },
-        1000));
+        kPatientMs));
     shift->mouseDown(guitest::Press(*shift, centre));
     shift->mouseUp(guitest::Press(*shift, centre, {}));
     EXPECT_FALSE(Model().IsCustomMode());
@@ -481,7 +521,7 @@ TEST_F(Editor, CustomShiftTogglesTheCustomArea)
         {
             return editor->getHeight() == 350;
         },
-        1000));
+        kPatientMs));
 }
 
 TEST_F(Editor, NudgePressShowsThePercentage)
@@ -570,7 +610,7 @@ TEST_F(Editor, ScreenshotsOfBothSizes)
         {
             return !editor->IsCustomAreaAnimating();
         },
-        1000));
+        kPatientMs));
     const auto withArea = shoot("editor-800x526.png");
     EXPECT_EQ(withArea.getHeight(), 526);
     // The custom area is no longer the near-black ground once the tab has faded in.
@@ -587,7 +627,7 @@ TEST_F(Editor, ARestoreWithTheEditorOpenShowsTheRestoredCustomArea)
         {
             return editor->getHeight() == 526 && !editor->IsCustomAreaAnimating();
         },
-        2000))
+        kPatientMs))
         << editor->getHeight();
     EXPECT_EQ(editor->GetCustomAreaTab()->getCurrentTabIndex(), 2);
     // The widgets follow the restored values: Auto off, overdub on shows EXIT lit.
@@ -605,7 +645,7 @@ TEST_F(Editor, PressesNameTheTypeTheyPlay)
         b->mouseDown(guitest::Press(*b, centre));
         const auto shown = popup->getText();
         b->mouseUp(guitest::Press(*b, centre, {}));
-        PumpFor(30);
+        Drain();
         return shown;
     };
     Model().SetInternalParamInt(INTERNAL_PARAM_RYTM_SNARE_CUSTOM, 4, false);
@@ -629,7 +669,7 @@ TEST_F(Editor, DeleteDoesNothingWithoutOverdub)
     const auto centre = b->getLocalBounds().getCentre().toFloat();
     b->mouseDown(guitest::Press(*b, centre));
     b->mouseUp(guitest::Press(*b, centre, {}));
-    PumpFor(60);
+    Drain();
     EXPECT_TRUE(host.Take().empty());
     EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_OVERDUB), 0);
 }
@@ -692,12 +732,12 @@ TEST(EditorOpen, WithTheCustomModeStoredItGrowsAfterTheFirstRefresh)
         {
             return editor.getHeight() == 526;
         },
-        500));
+        kPatientMs));
     EXPECT_TRUE(editor.IsCustomAreaAnimating());
     ASSERT_TRUE(PumpUntil(
         [&]
         {
             return !editor.IsCustomAreaAnimating();
         },
-        1000));
+        kPatientMs));
 }

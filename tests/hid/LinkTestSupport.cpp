@@ -2,12 +2,6 @@
 
 #include <dlfcn.h>
 
-namespace juce
-{
-// JUCE's own single step of the message loop (modal loops are off in this build).
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
-
 LinkTest::LinkTest()
 {
     Configure(bundleA, kBundleA);
@@ -56,19 +50,6 @@ Report MakeResponse(unsigned char type, unsigned char lengthOrCode, const Report
     std::copy(data.begin(), data.end(), r.begin() + 5);
     r.resize(length);
     return r;
-}
-
-bool RunMessageLoopUntil(const std::function<bool()>& done, int maxMs)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(maxMs);
-    while (!done())
-    {
-        if (juce::Time::getMillisecondCounter() >= deadline)
-            return false;
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::sleep(1);
-    }
-    return true;
 }
 
 bool IsLibraryLoaded(const char* path)

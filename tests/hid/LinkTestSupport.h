@@ -81,7 +81,5 @@ protected:
 Report MakeReport(unsigned char first, std::size_t length, unsigned char fill = 0);
 /** A response report (0x18) of the given type, its byte 4 and data from byte 5. */
 Report MakeResponse(unsigned char type, unsigned char lengthOrCode, const Report& data, std::size_t length = 64);
-/** Runs the message loop until done() or maxMs have passed; false when it timed out. */
-bool RunMessageLoopUntil(const std::function<bool()>& done, int maxMs);
 /** Whether the library at path is loaded in this process. */
 bool IsLibraryLoaded(const char* path);

@@ -3,6 +3,7 @@
 // plug-and-play, controls held when the link goes, and restores on a host thread.
 
 #include "LinkedInstance.h"
+#include "MessagePump.h"
 
 #include <algorithm>
 #include <atomic>
@@ -177,12 +178,12 @@ TEST_F(ParamLinkTest, FiveUnansweredLinkRequestsUnlinkEveryInstance)
     LinkedInstance a(bundleA);
     loop.Turn(2);
     ASSERT_EQ(a.Link(), 2);
-    ASSERT_TRUE(RunMessageLoopUntil(
+    ASSERT_TRUE(vornax::test::PumpUntil(
         [&]
         {
             return a.Link() == 1;
         },
-        5000));
+        vornax::test::kPatientMs));
     EXPECT_EQ(Count(RequestTypes(*unit), 3), 5);
     const auto enables = a.Messages(GUI_MSG_LINK_ENABLE);
     ASSERT_FALSE(enables.empty());
@@ -317,12 +318,12 @@ TEST_F(ParamLinkTest, InitHidFromAnotherThreadIsCarriedOutOnTheMessageThread)
         });
     host.join();
     EXPECT_EQ(a.Model().GetHid(), nullptr) << "nothing of the link ran on the host's thread";
-    ASSERT_TRUE(RunMessageLoopUntil(
+    ASSERT_TRUE(vornax::test::PumpUntil(
         [&]
         {
             return a.Model().GetHid() != nullptr;
         },
-        2000));
+        vornax::test::kPatientMs));
     loop.Turn(2);
     EXPECT_EQ(a.Link(), 3);
 }
@@ -339,12 +340,12 @@ TEST_F(ParamLinkTest, DestructionOnAnotherThreadLetsGoOfTheLinkOnTheMessageThrea
             a.reset();
             done = true;
         });
-    const bool finished = RunMessageLoopUntil(
+    const bool finished = vornax::test::PumpUntil(
         [&]
         {
             return done.load();
         },
-        5000);
+        vornax::test::kPatientMs);
     host.join();
     ASSERT_TRUE(finished);
     EXPECT_EQ(bundleA.hid, nullptr) << "the last holder deleted the link";
@@ -355,13 +356,13 @@ TEST_F(ParamLinkTest, AUnitThatRefusesOutputIsNotTakenForUnpluggedAndIsGivenUpOn
     auto unit = AnsweringUnit();
     unit->SetRefuseWrites(true);
     LinkedInstance a(bundleA);
-    ASSERT_TRUE(RunMessageLoopUntil(
+    ASSERT_TRUE(vornax::test::PumpUntil(
         [&]
         {
             loop.Turn();
             return a.Link() == 1;
         },
-        5000));
+        vornax::test::kPatientMs));
     loop.Turn(10);
     EXPECT_EQ(unit->OpenCount(), 1) << "never dropped and opened again";
     EXPECT_TRUE(a.Model().IsHidConnect());

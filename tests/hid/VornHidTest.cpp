@@ -1,4 +1,5 @@
 #include "LinkTestSupport.h"
+#include "MessagePump.h"
 
 #include "hid/InstanceCountManager.h"
 #include "platform/hid/LinuxHidBackend.h"
@@ -188,16 +189,18 @@ TEST_F(VornHidTest, UnansweredRequestsAreGivenUpAfterASecondOnTheMessageLoop)
     ASSERT_NE(hid, nullptr);
     RecordingListener l;
     hid->AddListenerForConnect(&l);
-    const auto start = juce::Time::getMillisecondCounter();
+    constexpr int kSends = 5;
+    constexpr double kGivenUpMs = kSends * VornHid::kRetryIntervalMs;
+    const double start = juce::Time::getMillisecondCounterHiRes();
     ASSERT_EQ(hid->ReqDeviceColour(), VornHid::HID_RESULT_SENT);
-    ASSERT_TRUE(RunMessageLoopUntil(
+    ASSERT_TRUE(vornax::test::PumpUntil(
         [&]
         {
             return !l.states.empty();
         },
-        5000));
-    EXPECT_GE(juce::Time::getMillisecondCounter() - start, 950u);
-    EXPECT_EQ(unit->OutputReports(), std::vector<Report>(5, Request(2)));
+        kGivenUpMs + vornax::test::kPatientMs));
+    EXPECT_GE(juce::Time::getMillisecondCounterHiRes() - start, kGivenUpMs - vornax::test::kTimerEarlyMs);
+    EXPECT_EQ(unit->OutputReports(), std::vector<Report>(kSends, Request(2)));
     EXPECT_EQ(l.states, (std::vector<bool>{false}));
 }
 

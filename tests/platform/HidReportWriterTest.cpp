@@ -127,13 +127,14 @@ TEST(HidReportWriter, AStalledUnitFillsTheQueueWithoutBlockingTheSubmitter)
     EXPECT_FALSE(writer.IsDeviceGone());
 }
 
-/** Polls until done() holds, for a second at the most. */
+/** Polls until done() holds, for as long as the other waits here at the most. */
 bool Eventually(const std::function<bool()>& done)
 {
-    for (int i = 0; i < 1000; ++i, std::this_thread::sleep_for(1ms))
+    for (const auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(1ms))
         if (done())
             return true;
-    return false;
+    return done();
 }
 
 /** A writer whose first report, already submitted and written, ends with the given result. */

@@ -41,6 +41,27 @@ protected:
     }
     void Restore(const ChunkBytes& chunk) { Restore(chunk.bytes); }
 
+    /** Waits until the message thread's delivery has run once more: what a restore on a host
+        thread left for it has been handed on. A gesture asked for now travels the same way. */
+    bool DeliveredOnce()
+    {
+        const auto marker = HOST_PARAM_AUTO;
+        model.RequestGestureBegin(marker);
+        const bool begun = PumpUntil(
+            [&]
+            {
+                return model.IsGestureOpen(marker);
+            },
+            kPatientMs);
+        model.RequestGestureEnd(marker, false);
+        return begun && PumpUntil(
+                            [&]
+                            {
+                                return !model.IsGestureOpen(marker);
+                            },
+                            kPatientMs);
+    }
+
     /** What the model holds, in the chunk's terms. */
     SavedState Held()
     {
@@ -489,7 +510,7 @@ TEST_F(State, AnOpenEditorFollowsTheRestoredCustomAreaOnTheMessageThread)
         {
             return gui.ValuesOf("SetCustomArea").size() == 2;
         },
-        2000));
+        kPatientMs));
     EXPECT_EQ(gui.ValuesOf("SetCustomArea").back(), 0);
     EXPECT_EQ(gui.ValuesOf("ShowCustomPage").back(), FX_CUSTOM_SELECT_SCENE);
     model.SetGuiEditor(nullptr);
@@ -505,10 +526,10 @@ TEST_F(State, AnEditorOpenedAfterTheRestoreIsNotCalledByIt)
             Restore(BuildChunk(s));
         });
     host.join();
-    PumpFor(30);
+    ASSERT_TRUE(DeliveredOnce()); // the restore's follow-up found no editor
     RecordingEditor gui;
     model.SetGuiEditor(&gui);
-    PumpFor(30);
+    ASSERT_TRUE(DeliveredOnce()); // nothing of it was kept for a later editor
     EXPECT_TRUE(gui.ValuesOf("SetCustomArea").empty());
     EXPECT_TRUE(gui.ValuesOf("ShowCustomPage").empty());
     model.SetGuiEditor(nullptr);

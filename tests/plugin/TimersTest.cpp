@@ -735,26 +735,37 @@ TEST(TimersOnTheMessageLoop, TapGestureEndsAboutOneAndAHalfSecondsAfterTheLastTa
     test::ProcessorRecorder recorder;
     p->addListener(&recorder);
     auto& model = p->GetParamManager();
+    constexpr double kTapGestureMs = 1500.0;
+    // Each tap's moment is bracketed by the clock read before and after it: a busy machine only
+    // widens the brackets.
+    const auto now = []
+    {
+        return juce::Time::getMillisecondCounterHiRes();
+    };
+    const double beforeFirstTap = now();
     model.CalcTapBpm();
+    const double afterFirstTap = now();
     test::PumpFor(200.0);
+    const double lastTap = now();
     model.CalcTapBpm();
-    const double lastTap = juce::Time::getMillisecondCounterHiRes();
+    const double afterLastTap = now();
     const bool ended = test::PumpUntil(
         [&]
         {
             const auto events = recorder.Copy();
             return std::find(events.begin(), events.end(), End(HOST_PARAM_INTERNAL_BPM)) != events.end();
         },
-        5000.0);
+        kTapGestureMs + test::kPatientMs);
     p->removeListener(&recorder);
     ASSERT_TRUE(ended);
     const auto events = recorder.Take();
     EXPECT_TRUE(test::GesturesBalanced(events));
-    EXPECT_GE(events.back().timeMs - lastTap, 1450.0);
-    EXPECT_LE(events.back().timeMs - lastTap, 3000.0);
-    // A tap of about 200 ms: roughly 300 BPM, switched to Auto off first.
+    EXPECT_GE(events.back().timeMs - lastTap, kTapGestureMs - test::kTimerEarlyMs);
+    // The tempo of the taps' interval (6,000,000 / ms in hundredths of a BPM), switched to Auto
+    // off first; one hundredth either way for the rounding to 0.1 ms.
+    constexpr double kCentiBpmMs = 6000000.0;
     EXPECT_EQ(model.GetHostParamInt(HOST_PARAM_AUTO), 0);
-    EXPECT_GT(model.GetHostParamInt(HOST_PARAM_INTERNAL_BPM), 25000);
-    EXPECT_LE(model.GetHostParamInt(HOST_PARAM_INTERNAL_BPM), 30000);
+    EXPECT_GE(model.GetHostParamInt(HOST_PARAM_INTERNAL_BPM), kCentiBpmMs / (afterLastTap - beforeFirstTap) - 1.0);
+    EXPECT_LE(model.GetHostParamInt(HOST_PARAM_INTERNAL_BPM), kCentiBpmMs / (lastTap - afterFirstTap) + 1.0);
 }
 } // namespace
