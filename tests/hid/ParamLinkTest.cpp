@@ -527,12 +527,12 @@ TEST_F(ParamLinkTest, ThreeInstancesLoadingAProjectWithALateEchoEndWithOneLinked
     LinkedInstance a(bundleA), b(bundleA), c(bundleA);
     loop.Turn(2); // the colour answer: each instance asks for the link, one request goes out
     ASSERT_EQ(RequestedIdentifiers(*unit).size(), 1u);
-    ASSERT_TRUE(RunMessageLoopUntil(
+    ASSERT_TRUE(vornax::test::PumpUntil(
         [&]
         {
             return RequestedIdentifiers(*unit).size() == 2;
         },
-        5000));
+        vornax::test::kPatientMs));
     unit->ReleaseHeldAnswers(); // the answers to the first request and to its retry
     loop.Turn(3);
 
@@ -638,18 +638,13 @@ TEST_F(ParamLinkTest, ARestoredPlugAndPlayOffWinsOverTheInitialOnWhateverTheOrde
         init();
         if (!o.restoreFirst)
             restore();
-        ASSERT_TRUE(RunMessageLoopUntil(
+        ASSERT_TRUE(vornax::test::PumpUntil(
             [&]
             {
                 return a.Model().GetHid() != nullptr;
             },
-            2000));
-        RunMessageLoopUntil(
-            [&]
-            {
-                return false;
-            },
-            50); // whatever else was handed over
+            vornax::test::kPatientMs));
+        vornax::test::PumpPosted(); // whatever else was handed over
         loop.Turn(3);
         EXPECT_FALSE(a.Model().IsPlugAndPlayOn());
         EXPECT_EQ(Count(RequestTypes(*unit), VornHid::HID_REQUEST_ACTIVE_WINDOW_DIRECTION), 0)
