@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 
-
 namespace
 {
 constexpr double kPi = 3.14159265358979323846;
@@ -235,7 +234,8 @@ void C_src::BuildLaneTables()
     int widest = 0;
     for (int p = 0; p < numPhases; ++p)
     {
-        spread[static_cast<size_t>(p)] = firstTap[static_cast<size_t>(p)] - firstTap[static_cast<size_t>(p - p % width)];
+        spread[static_cast<size_t>(p)] =
+            firstTap[static_cast<size_t>(p)] - firstTap[static_cast<size_t>(p - p % width)];
         widest = std::max(widest, spread[static_cast<size_t>(p)]);
     }
     if (widest > kMaxLaneSpread)

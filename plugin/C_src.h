@@ -93,8 +93,8 @@ private:
     std::vector<int> firstTap;       // per phase, cycle-relative index of the input under tap 0
     std::vector<float> coefficients; // kTaps per phase
     Path path = Path::Scalar;
-    int lanes = 0;              // outputs of one lane group; 0 where only the scalar path runs
-    int laneSteps = 0;          // history samples one lane group reads
+    int lanes = 0;     // outputs of one lane group; 0 where only the scalar path runs
+    int laneSteps = 0; // history samples one lane group reads
     C_srcLaneKernel laneKernel = nullptr;
     std::vector<float> laneCoefficients; // per group of `lanes` phases: laneSteps x lanes
     // The history with room on both sides for the reads of a group's unused lanes.

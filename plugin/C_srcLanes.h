@@ -26,8 +26,7 @@ void C_srcSumAvx(const C_srcLaneGroup* groups, int count, int steps, float* out)
 /** The sum of G groups on one lane type: Lanes gives the vector type and its operations. Each
     file that instantiates it uses a lane type of its own, so no instance is shared between
     files compiled for different instruction sets. */
-template <class Lanes, int G>
-inline void C_srcSumLanes(const C_srcLaneGroup* groups, int steps, float* out)
+template <class Lanes, int G> inline void C_srcSumLanes(const C_srcLaneGroup* groups, int steps, float* out)
 {
     typename Lanes::Vector sum[G];
     for (int g = 0; g < G; ++g)
@@ -35,13 +34,12 @@ inline void C_srcSumLanes(const C_srcLaneGroup* groups, int steps, float* out)
     for (int m = 0; m < steps; ++m)
         for (int g = 0; g < G; ++g)
             sum[g] = Lanes::Add(sum[g], Lanes::Multiply(Lanes::Load(groups[g].coefficients + m * Lanes::kLanes),
-                                                         Lanes::Broadcast(groups[g].history + m)));
+                                                        Lanes::Broadcast(groups[g].history + m)));
     for (int g = 0; g < G; ++g)
         Lanes::Store(out + g * Lanes::kLanes, sum[g]);
 }
 
-template <class Lanes>
-inline void C_srcSumLaneGroups(const C_srcLaneGroup* groups, int count, int steps, float* out)
+template <class Lanes> inline void C_srcSumLaneGroups(const C_srcLaneGroup* groups, int count, int steps, float* out)
 {
     switch (count)
     {

@@ -363,7 +363,10 @@ TEST_P(C_srcLanePaths, EqualTheScalarPathBitForBit)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPath, C_srcLanePaths, ::testing::Values(C_src::Path::Sse2, C_src::Path::Avx),
-                         [](const auto& param) { return param.param == C_src::Path::Avx ? "Avx" : "Sse2"; });
+                         [](const auto& param)
+                         {
+                             return param.param == C_src::Path::Avx ? "Avx" : "Sse2";
+                         });
 
 TEST(C_src, ANewConverterTakesTheFastestPathTheCpuHas)
 {
