@@ -146,12 +146,12 @@ void C_src::NextPhase(int& p, int& b) const
     }
 }
 
-void C_src::Emit(float* out, int* produced)
+void C_src::Emit(float* out, int* produced, bool last)
 {
     // Lanes read history samples beside their own taps, weighed by 0: only a finite history
     // keeps those products at 0.
     if (lanes > 0 && sinceNonFinite >= kNonFiniteReach)
-        EmitLanes(out, produced);
+        EmitLanes(out, produced, last);
     else
         EmitScalar(out, produced);
 }
@@ -162,47 +162,44 @@ void C_src::EmitScalar(float* out, int* produced)
         out[(*produced)++] = Accumulate(History() + FirstIndex(phase, base), PhaseCoefficients(phase));
 }
 
-C_srcLaneGroup C_src::Group(int p, int b)
+const float* C_src::GroupTable(int p) const
 {
-    const size_t table = static_cast<size_t>(p / lanes) * static_cast<size_t>(laneSteps * lanes);
-    return {History() + FirstIndex(p, b), laneCoefficients.data() + table};
+    return laneCoefficients.data() + static_cast<size_t>(p / lanes) * kC_srcTableSteps * static_cast<size_t>(lanes);
 }
 
-void C_src::EmitLanes(float* out, int* produced)
+void C_src::EmitLanes(float* out, int* produced, bool last)
 {
-    // Groups start at every `lanes`-th phase of a cycle. Whole groups are summed together; a
-    // group begun in an earlier call, cut by the cycle's end or not yet computable to its last
-    // lane is summed alone and only its due outputs are kept.
-    C_srcLaneGroup groups[kC_srcMaxGroups];
+    // Groups start at every `lanes`-th phase of a cycle. Whole groups of one cycle are summed
+    // together; a group begun in an earlier call, cut by the cycle's end or not yet computable
+    // to its last lane is summed alone and only its due outputs are kept. Before the last
+    // emission of a call, a group that cannot be finished waits: the history keeps its samples.
+    const float* histories[kC_srcMaxGroups];
     float partial[kC_srcMaxLanes];
     for (;;)
     {
         int count = 0;
-        int p = phase;
-        int b = base;
-        while (count < kC_srcMaxGroups && p % lanes == 0 && p + lanes <= numPhases && Computable(p + lanes - 1, b))
-        {
-            groups[count++] = Group(p, b);
-            p += lanes - 1;
-            NextPhase(p, b);
-        }
+        if (phase % lanes == 0)
+            for (int p = phase; count < kC_srcMaxGroups && p + lanes <= numPhases && Computable(p + lanes - 1, base);
+                 p += lanes)
+                histories[count++] = History() + FirstIndex(p, base);
         if (count > 0)
         {
-            laneKernel(groups, count, laneSteps, out + *produced);
+            laneKernel(histories, GroupTable(phase), count, laneSteps, out + *produced);
             *produced += count * lanes;
-            phase = p;
-            base = b;
+            phase += count * lanes - 1;
+            NextPhase(phase, base);
             continue;
         }
 
         const int start = phase - phase % lanes;
+        const int groupEnd = std::min(start + lanes, numPhases);
         int end = phase;
-        while (end < start + lanes && end < numPhases && Computable(end, base))
+        while (end < groupEnd && Computable(end, base))
             ++end;
-        if (end == phase)
+        if (end == phase || (!last && end < groupEnd))
             return;
-        groups[0] = Group(start, base);
-        laneKernel(groups, 1, laneSteps, partial);
+        histories[0] = History() + FirstIndex(start, base);
+        laneKernel(histories, GroupTable(start), 1, laneSteps, partial);
         std::copy(partial + (phase - start), partial + (end - start), out + *produced);
         *produced += end - phase;
         phase = end - 1;
@@ -244,10 +241,10 @@ void C_src::BuildLaneTables()
     lanes = width;
     laneSteps = kTaps + widest;
     laneKernel = KernelFor(path);
-    laneCoefficients.assign(static_cast<size_t>(groupCount * laneSteps * lanes), 0.0f);
+    laneCoefficients.assign(static_cast<size_t>(groupCount * kC_srcTableSteps * lanes), 0.0f);
     for (int p = 0; p < numPhases; ++p)
     {
-        float* table = laneCoefficients.data() + (p / lanes) * laneSteps * lanes;
+        float* table = laneCoefficients.data() + (p / lanes) * kC_srcTableSteps * lanes;
         const float* c = PhaseCoefficients(p);
         for (int k = 0; k < kTaps; ++k)
             table[(k + spread[static_cast<size_t>(p)]) * lanes + p % lanes] = c[k];
@@ -283,13 +280,13 @@ void C_src::Convert(int n, const float* in, float* out, int* produced)
         s += take;
         if (fill == kHistorySize)
         {
-            Emit(out, produced);
+            Emit(out, produced, false);
             // Keep the samples unfinished outputs need, and those a lane group may read before them.
             std::memmove(historyStore, historyStore + (kHistorySize - kHistoryKept),
-                         (kMaxLaneSpread + kHistoryKept) * sizeof(float));
+                         (kHistoryFront + kHistoryKept) * sizeof(float));
             fill = kHistoryKept;
             base += kHistorySize - kHistoryKept;
         }
     }
-    Emit(out, produced);
+    Emit(out, produced, true);
 }

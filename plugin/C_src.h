@@ -69,21 +69,25 @@ public:
 
 private:
     // Reads a group of lanes may make beyond the samples its outputs use, on either side.
-    static constexpr int kMaxLaneSpread = 32;
+    static constexpr int kMaxLaneSpread = kC_srcTableSteps - kTaps;
     static constexpr int kMaxLanePhases = 2000; // lane tables up to 200 kHz output
+    // History kept before the oldest sample an unfinished output needs: the reads of a group's
+    // earlier lanes, and the taps of outputs left for the next emission.
+    static constexpr int kHistoryFront = kMaxLaneSpread + kTaps;
     // Samples after a non-finite input during which it may still lie where lanes read.
-    static constexpr int kNonFiniteReach = 2 * (kHistorySize + kMaxLaneSpread);
+    static constexpr int kNonFiniteReach = 2 * (kHistoryFront + kHistorySize + kMaxLaneSpread);
 
-    float* History() { return historyStore + kMaxLaneSpread; }
+    float* History() { return historyStore + kHistoryFront; }
     int FirstIndex(int p, int b) const { return firstTap[static_cast<size_t>(p)] + kHalfTaps - b; }
     bool Computable(int p, int b) const { return FirstIndex(p, b) + kTaps <= fill; }
     const float* PhaseCoefficients(int p) const { return coefficients.data() + p * kTaps; }
     void NextPhase(int& p, int& b) const;
 
-    void Emit(float* out, int* produced);
+    /** Emits the computable outputs; last is false while the call has more input to push. */
+    void Emit(float* out, int* produced, bool last);
     void EmitScalar(float* out, int* produced);
-    void EmitLanes(float* out, int* produced);
-    C_srcLaneGroup Group(int p, int b);
+    void EmitLanes(float* out, int* produced, bool last);
+    const float* GroupTable(int p) const;
     static float Accumulate(const float* taps, const float* coefficients);
     void BuildLaneTables();
     void WatchForNonFinite(const float* in, int n);
@@ -96,9 +100,9 @@ private:
     int lanes = 0;     // outputs of one lane group; 0 where only the scalar path runs
     int laneSteps = 0; // history samples one lane group reads
     C_srcLaneKernel laneKernel = nullptr;
-    std::vector<float> laneCoefficients; // per group of `lanes` phases: laneSteps x lanes
+    std::vector<float> laneCoefficients; // per group of `lanes` phases: kC_srcTableSteps x lanes
     // The history with room on both sides for the reads of a group's unused lanes.
-    float historyStore[kMaxLaneSpread + kHistorySize + kMaxLaneSpread] = {};
+    float historyStore[kHistoryFront + kHistorySize + kMaxLaneSpread] = {};
     int numPhases = 0;
     int inStep = 0;
     int phase = 0;

@@ -20,7 +20,7 @@ struct AvxLanes
 };
 } // namespace
 
-void C_srcSumAvx(const C_srcLaneGroup* groups, int count, int steps, float* out)
+void C_srcSumAvx(const float* const* histories, const float* coefficients, int count, int steps, float* out)
 {
-    C_srcSumLaneGroups<AvxLanes>(groups, count, steps, out);
+    C_srcSumLaneGroups<AvxLanes>(histories, coefficients, count, steps, out);
 }

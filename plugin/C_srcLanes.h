@@ -8,48 +8,57 @@
     sum, as adding the +-0 products outside its taps never changes a sum that started at +0.
     The history must be finite wherever a group reads.
 */
-struct C_srcLaneGroup
-{
-    const float* history;      // history sample 0 of the group's reads
-    const float* coefficients; // steps x lanes
-};
-
-/** Sums count groups of `steps` steps into out, count x lanes values. */
-using C_srcLaneKernel = void (*)(const C_srcLaneGroup* groups, int count, int steps, float* out);
-
 constexpr int kC_srcMaxGroups = 8; // groups summed together, so their dependency chains overlap
 constexpr int kC_srcMaxLanes = 8;  // outputs of the widest group
+// Steps of one group's table: 29 taps and the widest spread the lanes may have. Consecutive
+// groups' tables lie this far apart, so one pointer reaches all the groups of a call.
+constexpr int kC_srcTableSteps = 29 + 32;
 
-void C_srcSumSse2(const C_srcLaneGroup* groups, int count, int steps, float* out);
-void C_srcSumAvx(const C_srcLaneGroup* groups, int count, int steps, float* out);
+/** Sums count consecutive groups of `steps` steps into out, count x lanes values: group g reads
+    histories[g] and its table at coefficients + g x kC_srcTableSteps x lanes. */
+using C_srcLaneKernel = void (*)(const float* const* histories, const float* coefficients, int count, int steps,
+                                 float* out);
+
+void C_srcSumSse2(const float* const* histories, const float* coefficients, int count, int steps, float* out);
+void C_srcSumAvx(const float* const* histories, const float* coefficients, int count, int steps, float* out);
 
 /** The sum of G groups on one lane type: Lanes gives the vector type and its operations. Each
     file that instantiates it uses a lane type of its own, so no instance is shared between
     files compiled for different instruction sets. */
-template <class Lanes, int G> inline void C_srcSumLanes(const C_srcLaneGroup* groups, int steps, float* out)
+template <class Lanes, int G>
+inline void C_srcSumLanes(const float* const* histories, const float* coefficients, int steps, float* out)
 {
+    constexpr int kTableFloats = kC_srcTableSteps * Lanes::kLanes;
+    const float* h[G];
     typename Lanes::Vector sum[G];
     for (int g = 0; g < G; ++g)
+    {
+        h[g] = histories[g];
         sum[g] = Lanes::Zero();
+    }
     for (int m = 0; m < steps; ++m)
+    {
+        const float* c = coefficients + m * Lanes::kLanes;
         for (int g = 0; g < G; ++g)
-            sum[g] = Lanes::Add(sum[g], Lanes::Multiply(Lanes::Load(groups[g].coefficients + m * Lanes::kLanes),
-                                                        Lanes::Broadcast(groups[g].history + m)));
+            sum[g] = Lanes::Add(sum[g], Lanes::Multiply(Lanes::Load(c + g * kTableFloats), Lanes::Broadcast(h[g] + m)));
+    }
     for (int g = 0; g < G; ++g)
         Lanes::Store(out + g * Lanes::kLanes, sum[g]);
 }
 
-template <class Lanes> inline void C_srcSumLaneGroups(const C_srcLaneGroup* groups, int count, int steps, float* out)
+template <class Lanes>
+inline void C_srcSumLaneGroups(const float* const* histories, const float* coefficients, int count, int steps,
+                               float* out)
 {
     switch (count)
     {
-        case 1: C_srcSumLanes<Lanes, 1>(groups, steps, out); break;
-        case 2: C_srcSumLanes<Lanes, 2>(groups, steps, out); break;
-        case 3: C_srcSumLanes<Lanes, 3>(groups, steps, out); break;
-        case 4: C_srcSumLanes<Lanes, 4>(groups, steps, out); break;
-        case 5: C_srcSumLanes<Lanes, 5>(groups, steps, out); break;
-        case 6: C_srcSumLanes<Lanes, 6>(groups, steps, out); break;
-        case 7: C_srcSumLanes<Lanes, 7>(groups, steps, out); break;
-        default: C_srcSumLanes<Lanes, kC_srcMaxGroups>(groups, steps, out); break;
+        case 1: C_srcSumLanes<Lanes, 1>(histories, coefficients, steps, out); break;
+        case 2: C_srcSumLanes<Lanes, 2>(histories, coefficients, steps, out); break;
+        case 3: C_srcSumLanes<Lanes, 3>(histories, coefficients, steps, out); break;
+        case 4: C_srcSumLanes<Lanes, 4>(histories, coefficients, steps, out); break;
+        case 5: C_srcSumLanes<Lanes, 5>(histories, coefficients, steps, out); break;
+        case 6: C_srcSumLanes<Lanes, 6>(histories, coefficients, steps, out); break;
+        case 7: C_srcSumLanes<Lanes, 7>(histories, coefficients, steps, out); break;
+        default: C_srcSumLanes<Lanes, kC_srcMaxGroups>(histories, coefficients, steps, out); break;
     }
 }

@@ -18,7 +18,7 @@ struct Sse2Lanes
 };
 } // namespace
 
-void C_srcSumSse2(const C_srcLaneGroup* groups, int count, int steps, float* out)
+void C_srcSumSse2(const float* const* histories, const float* coefficients, int count, int steps, float* out)
 {
-    C_srcSumLaneGroups<Sse2Lanes>(groups, count, steps, out);
+    C_srcSumLaneGroups<Sse2Lanes>(histories, coefficients, count, steps, out);
 }
