@@ -26,14 +26,23 @@ bool AllFinite(const float* x, int n)
     return nonFinite == 0;
 }
 
-C_srcLaneKernel KernelFor(C_src::Path path)
+C_srcLaneKernel KernelFor(C_src::Path path, int tableSteps)
 {
 #if defined(__x86_64__)
-    return path == C_src::Path::Avx ? C_srcSumAvx : C_srcSumSse2;
+    return path == C_src::Path::Avx ? C_srcAvxKernel(tableSteps) : C_srcSse2Kernel(tableSteps);
 #else
     (void)path;
+    (void)tableSteps;
     return nullptr;
 #endif
+}
+
+int TableStepsFor(int widestSpread)
+{
+    for (const int steps : kC_srcTableSteps)
+        if (steps >= C_src::kTaps + widestSpread)
+            return steps;
+    return 0;
 }
 } // namespace
 
@@ -164,7 +173,7 @@ void C_src::EmitScalar(float* out, int* produced)
 
 const float* C_src::GroupTable(int p) const
 {
-    return laneCoefficients.data() + static_cast<size_t>(p / lanes) * kC_srcTableSteps * static_cast<size_t>(lanes);
+    return laneCoefficients.data() + static_cast<size_t>(p / lanes) * static_cast<size_t>(tableSteps * lanes);
 }
 
 void C_src::EmitLanes(float* out, int* produced, bool last)
@@ -219,6 +228,7 @@ void C_src::BuildLaneTables()
 {
     lanes = 0;
     laneSteps = 0;
+    tableSteps = 0;
     laneKernel = nullptr;
     laneCoefficients.clear();
     if (!IsConfigured() || numPhases > kMaxLanePhases || path == Path::Scalar)
@@ -240,11 +250,12 @@ void C_src::BuildLaneTables()
 
     lanes = width;
     laneSteps = kTaps + widest;
-    laneKernel = KernelFor(path);
-    laneCoefficients.assign(static_cast<size_t>(groupCount * kC_srcTableSteps * lanes), 0.0f);
+    tableSteps = TableStepsFor(widest);
+    laneKernel = KernelFor(path, tableSteps);
+    laneCoefficients.assign(static_cast<size_t>(groupCount * tableSteps * lanes), 0.0f);
     for (int p = 0; p < numPhases; ++p)
     {
-        float* table = laneCoefficients.data() + (p / lanes) * kC_srcTableSteps * lanes;
+        float* table = laneCoefficients.data() + (p / lanes) * tableSteps * lanes;
         const float* c = PhaseCoefficients(p);
         for (int k = 0; k < kTaps; ++k)
             table[(k + spread[static_cast<size_t>(p)]) * lanes + p % lanes] = c[k];

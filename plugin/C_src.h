@@ -69,7 +69,7 @@ public:
 
 private:
     // Reads a group of lanes may make beyond the samples its outputs use, on either side.
-    static constexpr int kMaxLaneSpread = kC_srcTableSteps - kTaps;
+    static constexpr int kMaxLaneSpread = kC_srcTableSteps[2] - kTaps;
     static constexpr int kMaxLanePhases = 2000; // lane tables up to 200 kHz output
     // History kept before the oldest sample an unfinished output needs: the reads of a group's
     // earlier lanes, and the taps of outputs left for the next emission.
@@ -97,10 +97,11 @@ private:
     std::vector<int> firstTap;       // per phase, cycle-relative index of the input under tap 0
     std::vector<float> coefficients; // kTaps per phase
     Path path = Path::Scalar;
-    int lanes = 0;     // outputs of one lane group; 0 where only the scalar path runs
-    int laneSteps = 0; // history samples one lane group reads
+    int lanes = 0;      // outputs of one lane group; 0 where only the scalar path runs
+    int laneSteps = 0;  // history samples one lane group reads
+    int tableSteps = 0; // steps between two groups' tables
     C_srcLaneKernel laneKernel = nullptr;
-    std::vector<float> laneCoefficients; // per group of `lanes` phases: kC_srcTableSteps x lanes
+    std::vector<float> laneCoefficients; // per group of `lanes` phases: tableSteps x lanes
     // The history with room on both sides for the reads of a group's unused lanes.
     float historyStore[kHistoryFront + kHistorySize + kMaxLaneSpread] = {};
     int numPhases = 0;

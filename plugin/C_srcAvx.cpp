@@ -20,7 +20,4 @@ struct AvxLanes
 };
 } // namespace
 
-void C_srcSumAvx(const float* const* histories, const float* coefficients, int count, int steps, float* out)
-{
-    C_srcSumLaneGroups<AvxLanes>(histories, coefficients, count, steps, out);
-}
+C_srcLaneKernel C_srcAvxKernel(int tableSteps) { return C_srcLaneKernelFor<AvxLanes>(tableSteps); }

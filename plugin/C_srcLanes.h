@@ -10,25 +10,27 @@
 */
 constexpr int kC_srcMaxGroups = 8; // groups summed together, so their dependency chains overlap
 constexpr int kC_srcMaxLanes = 8;  // outputs of the widest group
-// Steps of one group's table: 29 taps and the widest spread the lanes may have. Consecutive
-// groups' tables lie this far apart, so one pointer reaches all the groups of a call.
-constexpr int kC_srcTableSteps = 29 + 32;
+// Steps of one group's table, the kernels are built for: 29 taps and the widest spread the
+// lanes may have. Consecutive groups' tables lie this far apart, so one pointer reaches all the
+// groups of a call; the shortest that fits keeps a converter's tables small.
+constexpr int kC_srcTableSteps[] = {29 + 8, 29 + 16, 29 + 32};
 
 /** Sums count consecutive groups of `steps` steps into out, count x lanes values: group g reads
-    histories[g] and its table at coefficients + g x kC_srcTableSteps x lanes. */
+    histories[g] and its table at coefficients + g x tableSteps x lanes. */
 using C_srcLaneKernel = void (*)(const float* const* histories, const float* coefficients, int count, int steps,
                                  float* out);
 
-void C_srcSumSse2(const float* const* histories, const float* coefficients, int count, int steps, float* out);
-void C_srcSumAvx(const float* const* histories, const float* coefficients, int count, int steps, float* out);
+/** The kernels for one table length (one of kC_srcTableSteps), or nullptr for another. */
+C_srcLaneKernel C_srcSse2Kernel(int tableSteps);
+C_srcLaneKernel C_srcAvxKernel(int tableSteps);
 
 /** The sum of G groups on one lane type: Lanes gives the vector type and its operations. Each
     file that instantiates it uses a lane type of its own, so no instance is shared between
     files compiled for different instruction sets. */
-template <class Lanes, int G>
+template <class Lanes, int TableSteps, int G>
 inline void C_srcSumLanes(const float* const* histories, const float* coefficients, int steps, float* out)
 {
-    constexpr int kTableFloats = kC_srcTableSteps * Lanes::kLanes;
+    constexpr int kTableFloats = TableSteps * Lanes::kLanes;
     const float* h[G];
     typename Lanes::Vector sum[G];
     for (int g = 0; g < G; ++g)
@@ -46,19 +48,29 @@ inline void C_srcSumLanes(const float* const* histories, const float* coefficien
         Lanes::Store(out + g * Lanes::kLanes, sum[g]);
 }
 
-template <class Lanes>
-inline void C_srcSumLaneGroups(const float* const* histories, const float* coefficients, int count, int steps,
-                               float* out)
+template <class Lanes, int TableSteps>
+void C_srcSumLaneGroups(const float* const* histories, const float* coefficients, int count, int steps, float* out)
 {
     switch (count)
     {
-        case 1: C_srcSumLanes<Lanes, 1>(histories, coefficients, steps, out); break;
-        case 2: C_srcSumLanes<Lanes, 2>(histories, coefficients, steps, out); break;
-        case 3: C_srcSumLanes<Lanes, 3>(histories, coefficients, steps, out); break;
-        case 4: C_srcSumLanes<Lanes, 4>(histories, coefficients, steps, out); break;
-        case 5: C_srcSumLanes<Lanes, 5>(histories, coefficients, steps, out); break;
-        case 6: C_srcSumLanes<Lanes, 6>(histories, coefficients, steps, out); break;
-        case 7: C_srcSumLanes<Lanes, 7>(histories, coefficients, steps, out); break;
-        default: C_srcSumLanes<Lanes, kC_srcMaxGroups>(histories, coefficients, steps, out); break;
+        case 1: C_srcSumLanes<Lanes, TableSteps, 1>(histories, coefficients, steps, out); break;
+        case 2: C_srcSumLanes<Lanes, TableSteps, 2>(histories, coefficients, steps, out); break;
+        case 3: C_srcSumLanes<Lanes, TableSteps, 3>(histories, coefficients, steps, out); break;
+        case 4: C_srcSumLanes<Lanes, TableSteps, 4>(histories, coefficients, steps, out); break;
+        case 5: C_srcSumLanes<Lanes, TableSteps, 5>(histories, coefficients, steps, out); break;
+        case 6: C_srcSumLanes<Lanes, TableSteps, 6>(histories, coefficients, steps, out); break;
+        case 7: C_srcSumLanes<Lanes, TableSteps, 7>(histories, coefficients, steps, out); break;
+        default: C_srcSumLanes<Lanes, TableSteps, kC_srcMaxGroups>(histories, coefficients, steps, out); break;
     }
+}
+
+template <class Lanes> C_srcLaneKernel C_srcLaneKernelFor(int tableSteps)
+{
+    if (tableSteps == kC_srcTableSteps[0])
+        return C_srcSumLaneGroups<Lanes, kC_srcTableSteps[0]>;
+    if (tableSteps == kC_srcTableSteps[1])
+        return C_srcSumLaneGroups<Lanes, kC_srcTableSteps[1]>;
+    if (tableSteps == kC_srcTableSteps[2])
+        return C_srcSumLaneGroups<Lanes, kC_srcTableSteps[2]>;
+    return nullptr;
 }

@@ -18,7 +18,4 @@ struct Sse2Lanes
 };
 } // namespace
 
-void C_srcSumSse2(const float* const* histories, const float* coefficients, int count, int steps, float* out)
-{
-    C_srcSumLaneGroups<Sse2Lanes>(histories, coefficients, count, steps, out);
-}
+C_srcLaneKernel C_srcSse2Kernel(int tableSteps) { return C_srcLaneKernelFor<Sse2Lanes>(tableSteps); }
