@@ -161,6 +161,15 @@ struct PitchFeedback
     taken by value, so several channels can run the same sequence; returns it advanced. */
 CountedRamp MixShifted(CountedRamp m, float* echoL, float* echoR, const float* shiftedL, const float* shiftedR);
 
+/** True when all n samples are zero (of either sign). */
+inline bool AllZero(const float* x, int n)
+{
+    bool zero = true;
+    for (int i = 0; i < n; ++i)
+        zero &= x[i] == 0.0f;
+    return zero;
+}
+
 /** A sample that is not finite enters an effect's loop as silence. */
 inline float FiniteOrSilent(float s) { return std::isfinite(s) ? s : 0.0f; }
 
