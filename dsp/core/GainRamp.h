@@ -4,8 +4,7 @@
     step, and current left at the last one. With a step of zero (of either sign) every sample's
     gain is current + step, so the loop runs without its chain of additions and can be vectorised,
     to the same bits. */
-template <int N, class Apply>
-inline void RampFrame(float& current, float step, Apply&& apply)
+template <int N, class Apply> inline void RampFrame(float& current, float step, Apply&& apply)
 {
     if (step == 0.0f)
     {
