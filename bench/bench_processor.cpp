@@ -67,10 +67,15 @@ void ProcessBlockReverb(benchmark::State& state)
     const double audioSeconds = static_cast<double>(state.iterations()) * kBlock / 48000.0;
     state.counters["realtime_factor"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
 }
-/** The four converters of one 44.1 kHz block (two in, two out), in vector lanes or scalar. */
+/** The four converters of one 44.1 kHz block (two in, two out), on each path the CPU has. */
 void Converters(benchmark::State& state)
 {
-    const bool scalar = state.range(0) != 0;
+    const auto path = static_cast<C_src::Path>(state.range(0));
+    if (!C_src::Supports(path))
+    {
+        state.SkipWithError("this CPU lacks the path");
+        return;
+    }
     C_src in[2], out[2];
     std::vector<float> host(kBlock), engine(kBlock * 2), back(kBlock * 2);
     for (int i = 0; i < kBlock; ++i)
@@ -79,8 +84,8 @@ void Converters(benchmark::State& state)
     {
         in[c].Init(44100, 48000, 0.9f);
         out[c].Init(48000, 44100, 0.9f);
-        in[c].UseScalarPath(scalar);
-        out[c].UseScalarPath(scalar);
+        in[c].UsePath(path);
+        out[c].UsePath(path);
     }
     for (auto _ : state)
         for (int c = 0; c < 2; ++c)
@@ -95,7 +100,12 @@ void Converters(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(Converters)->Arg(0)->Arg(1)->ArgName("scalar")->Unit(benchmark::kMicrosecond);
+BENCHMARK(Converters)
+    ->Arg(static_cast<int>(C_src::Path::Scalar))
+    ->Arg(static_cast<int>(C_src::Path::Sse2))
+    ->Arg(static_cast<int>(C_src::Path::Avx))
+    ->ArgName("path")
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(ProcessBlockReverb)
     ->ArgNames({"button", "type", "sweep"})

@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace
 {
@@ -14,7 +11,42 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr float kWindowHalfWidth = 15.0f; // the Hann window reaches zero 15 input samples away
 
 bool IsAcceptedRate(int rate) { return rate >= 1 && rate <= C_src::kMaxRate && rate % C_src::kRateGrid == 0; }
+
+bool AllFinite(const float* x, int n)
+{
+    // Bit tests rather than std::isfinite, so the loop runs in vector registers.
+    constexpr uint32_t kExponent = 0x7f800000u;
+    uint32_t nonFinite = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, x + i, sizeof bits);
+        nonFinite |= static_cast<uint32_t>((bits & kExponent) == kExponent);
+    }
+    return nonFinite == 0;
+}
+
+C_srcLaneKernel KernelFor(C_src::Path path, int tableSteps)
+{
+#if defined(__x86_64__)
+    return path == C_src::Path::Avx ? C_srcAvxKernel(tableSteps) : C_srcSse2Kernel(tableSteps);
+#else
+    (void)path;
+    (void)tableSteps;
+    return nullptr;
+#endif
+}
+
+int TableStepsFor(int widestSpread)
+{
+    for (const int steps : kC_srcTableSteps)
+        if (steps >= C_src::kTaps + widestSpread)
+            return steps;
+    return 0;
+}
 } // namespace
+
+C_src::C_src() : path(FastestPath()) {}
 
 int C_src::Init(int newInRate, int newOutRate, float cutoff)
 {
@@ -71,10 +103,11 @@ int C_src::Init(int newInRate, int newOutRate, float cutoff)
 
 void C_src::Clear()
 {
-    std::fill(std::begin(history), std::end(history), 0.0f);
+    std::fill(std::begin(historyStore), std::end(historyStore), 0.0f);
     fill = kHistoryKept;
     phase = 0;
     base = 0;
+    sinceNonFinite = kNonFiniteReach;
 }
 
 int C_src::MaxOutputFor(int n) const
@@ -85,48 +118,101 @@ int C_src::MaxOutputFor(int n) const
     return static_cast<int>(proportional) + 2;
 }
 
-void C_src::Emit(float* out, int* produced)
+bool C_src::Supports(Path p)
 {
-    // Outputs are computed in batches of independent sums, so their dependency chains overlap;
-    // each sum still runs from tap 0 upwards, so the results are those of one at a time.
-    int histories[kBatch];
-    int phases[kBatch];
+#if defined(__x86_64__)
+    if (p == Path::Avx)
+        return __builtin_cpu_supports("avx");
+    if (p == Path::Sse2)
+        return __builtin_cpu_supports("sse2");
+#endif
+    return p == Path::Scalar;
+}
+
+C_src::Path C_src::FastestPath()
+{
+    for (const Path p : {Path::Avx, Path::Sse2})
+        if (Supports(p))
+            return p;
+    return Path::Scalar;
+}
+
+bool C_src::UsePath(Path p)
+{
+    if (!Supports(p))
+        return false;
+    path = p;
+    BuildLaneTables();
+    return true;
+}
+
+void C_src::NextPhase(int& p, int& b) const
+{
+    if (++p == numPhases)
+    {
+        p = 0;
+        b -= inStep;
+    }
+}
+
+void C_src::Emit(float* out, int* produced, bool last)
+{
+    // Lanes read history samples beside their own taps, weighed by 0: only a finite history
+    // keeps those products at 0.
+    if (lanes > 0 && sinceNonFinite >= kNonFiniteReach)
+        EmitLanes(out, produced, last);
+    else
+        EmitScalar(out, produced);
+}
+
+void C_src::EmitScalar(float* out, int* produced)
+{
+    for (; Computable(phase, base); NextPhase(phase, base))
+        out[(*produced)++] = Accumulate(History() + FirstIndex(phase, base), PhaseCoefficients(phase));
+}
+
+const float* C_src::GroupTable(int p) const
+{
+    return laneCoefficients.data() + static_cast<size_t>(p / lanes) * static_cast<size_t>(tableSteps * lanes);
+}
+
+void C_src::EmitLanes(float* out, int* produced, bool last)
+{
+    // Groups start at every `lanes`-th phase of a cycle. Whole groups of one cycle are summed
+    // together; a group begun in an earlier call, cut by the cycle's end or not yet computable
+    // to its last lane is summed alone and only its due outputs are kept. Before the last
+    // emission of a call, a group that cannot be finished waits: the history keeps its samples.
+    const float* histories[kC_srcMaxGroups];
+    float partial[kC_srcMaxLanes];
     for (;;)
     {
-        int lanes = 0;
-        int p = phase;
-        int b = base;
-        while (lanes < kBatch)
+        int count = 0;
+        if (phase % lanes == 0)
+            for (int p = phase; count < kC_srcMaxGroups && p + lanes <= numPhases && Computable(p + lanes - 1, base);
+                 p += lanes)
+                histories[count++] = History() + FirstIndex(p, base);
+        if (count > 0)
         {
-            const int first = firstTap[static_cast<size_t>(p)] + kHalfTaps - b;
-            if (first + kTaps > fill)
-                break;
-            histories[lanes] = first;
-            phases[lanes++] = p;
-            if (++p == numPhases)
-            {
-                p = 0;
-                b -= inStep;
-            }
+            laneKernel(histories, GroupTable(phase), count, laneSteps, out + *produced);
+            *produced += count * lanes;
+            phase += count * lanes - 1;
+            NextPhase(phase, base);
+            continue;
         }
-        if (lanes == 0)
+
+        const int start = phase - phase % lanes;
+        const int groupEnd = std::min(start + lanes, numPhases);
+        int end = phase;
+        while (end < groupEnd && Computable(end, base))
+            ++end;
+        if (end == phase || (!last && end < groupEnd))
             return;
-
-        float acc[kBatch];
-        int grouped = 0;
-        const int groups = lanes / kLanes;
-        if (!scalarPath && groups > 0)
-        {
-            AccumulateGroups(groups, histories, phases, acc);
-            grouped = groups * kLanes;
-        }
-        for (int lane = grouped; lane < lanes; ++lane)
-            acc[lane] = Accumulate(history + histories[lane], PhaseCoefficients(phases[lane]));
-
-        std::copy(acc, acc + lanes, out + *produced);
-        *produced += lanes;
-        phase = p;
-        base = b;
+        histories[0] = History() + FirstIndex(start, base);
+        laneKernel(histories, GroupTable(start), 1, laneSteps, partial);
+        std::copy(partial + (phase - start), partial + (end - start), out + *produced);
+        *produced += end - phase;
+        phase = end - 1;
+        NextPhase(phase, base);
     }
 }
 
@@ -140,158 +226,54 @@ float C_src::Accumulate(const float* taps, const float* c)
 
 void C_src::BuildLaneTables()
 {
-    lanePatterns.clear();
+    lanes = 0;
+    laneSteps = 0;
+    tableSteps = 0;
+    laneKernel = nullptr;
     laneCoefficients.clear();
-#if defined(__SSE2__)
-    if (numPhases > kMaxLanePhases)
+    if (!IsConfigured() || numPhases > kMaxLanePhases || path == Path::Scalar)
         return;
-    lanePatterns.resize(static_cast<size_t>(numPhases));
+    const int width = path == Path::Avx ? 8 : 4;
+    const int groupCount = (numPhases + width - 1) / width;
+
+    // Lane l of a group starts its taps spread[l] history samples after lane 0.
+    std::vector<int> spread(static_cast<size_t>(numPhases));
+    int widest = 0;
     for (int p = 0; p < numPhases; ++p)
     {
-        LanePattern& pattern = lanePatterns[static_cast<size_t>(p)];
-        for (int lane = 0; lane < kLanes; ++lane)
-        {
-            const int q = p + lane;
-            pattern.spread[lane] = firstTap[static_cast<size_t>(q % numPhases)] + (q / numPhases) * inStep -
-                                   firstTap[static_cast<size_t>(p)];
-        }
-        if (pattern.spread[kLanes - 1] > kMaxLaneSpread)
-        {
-            pattern.offset = -1;
-            continue;
-        }
-        pattern.offset = static_cast<int>(laneCoefficients.size());
-        laneCoefficients.resize(laneCoefficients.size() + kLaneSteps * kLanes, 0.0f);
-        float* table = laneCoefficients.data() + pattern.offset;
-        for (int lane = 0; lane < kLanes; ++lane)
-        {
-            const float* c = PhaseCoefficients((p + lane) % numPhases);
-            for (int k = 0; k < kTaps; ++k)
-                table[(k + pattern.spread[lane]) * kLanes + lane] = c[k];
-        }
+        spread[static_cast<size_t>(p)] =
+            firstTap[static_cast<size_t>(p)] - firstTap[static_cast<size_t>(p - p % width)];
+        widest = std::max(widest, spread[static_cast<size_t>(p)]);
     }
-#endif
+    if (widest > kMaxLaneSpread)
+        return;
+
+    lanes = width;
+    laneSteps = kTaps + widest;
+    tableSteps = TableStepsFor(widest);
+    laneKernel = KernelFor(path, tableSteps);
+    laneCoefficients.assign(static_cast<size_t>(groupCount * tableSteps * lanes), 0.0f);
+    for (int p = 0; p < numPhases; ++p)
+    {
+        float* table = laneCoefficients.data() + (p / lanes) * tableSteps * lanes;
+        const float* c = PhaseCoefficients(p);
+        for (int k = 0; k < kTaps; ++k)
+            table[(k + spread[static_cast<size_t>(p)]) * lanes + p % lanes] = c[k];
+    }
 }
 
-void C_src::AccumulateGroups(int groups, const int* histories, const int* phases, float* acc) const
+void C_src::WatchForNonFinite(const float* in, int n)
 {
-#if defined(__SSE2__)
-    if (HasGroupTables(groups, phases))
+    if (AllFinite(in, n))
     {
-        AccumulateVector(groups, histories, phases, acc);
+        sinceNonFinite = std::min(sinceNonFinite + n, kNonFiniteReach);
         return;
     }
-#endif
-    // The same sums in scalar code, the four lanes of a group interleaved.
-    for (int g = 0; g < groups; ++g)
-    {
-        const int first = g * kLanes;
-        const float* h[kLanes];
-        const float* c[kLanes];
-        for (int lane = 0; lane < kLanes; ++lane)
-        {
-            h[lane] = history + histories[first + lane];
-            c[lane] = PhaseCoefficients(phases[first + lane]);
-            acc[first + lane] = 0.0f;
-        }
-        for (int k = 0; k < kTaps; ++k)
-            for (int lane = 0; lane < kLanes; ++lane)
-                acc[first + lane] += c[lane][k] * h[lane][k];
-    }
+    int last = n - 1;
+    while (std::isfinite(in[last]))
+        --last;
+    sinceNonFinite = n - 1 - last;
 }
-
-#if defined(__SSE2__)
-bool C_src::HasGroupTables(int groups, const int* phases) const
-{
-    if (lanePatterns.empty())
-        return false;
-    for (int g = 0; g < groups; ++g)
-        if (lanePatterns[static_cast<size_t>(phases[g * kLanes])].offset < 0)
-            return false;
-    return true;
-}
-
-namespace
-{
-/** Adds step m of one group: its coefficients times history sample m, masked per lane. The
-    coefficients are 16-byte aligned: the table starts at the allocator's 16-byte alignment and
-    every step is four floats. */
-inline __m128 AddStep(__m128 sum, const float* c, float h, __m128 mask)
-{
-    const __m128 x = _mm_and_ps(_mm_set1_ps(h), mask);
-    return _mm_add_ps(sum, _mm_mul_ps(_mm_load_ps(c), x));
-}
-
-inline __m128 AddStep(__m128 sum, const float* c, float h)
-{
-    return _mm_add_ps(sum, _mm_mul_ps(_mm_load_ps(c), _mm_set1_ps(h)));
-}
-} // namespace
-
-template <int G>
-void C_src::SumGroups(const float* const* h, const LanePattern* const* patterns, const float* table, float* acc)
-{
-    // Lane l of a group adds its taps in order at steps spread[l] .. spread[l] + 28; the steps
-    // outside them add +0 (the history sample masked to zero), which leaves its sum unchanged:
-    // a sum that starts at +0 and adds products is never -0. Only the first `reach` steps and
-    // the last `reach` can lie outside a lane's taps.
-    const float* c[G];
-    __m128i spread[G];
-    __m128i end[G];
-    __m128 sum[G];
-    int reach = 0;
-    for (int g = 0; g < G; ++g)
-    {
-        c[g] = table + patterns[g]->offset;
-        spread[g] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(patterns[g]->spread));
-        end[g] = _mm_add_epi32(spread[g], _mm_set1_epi32(kTaps));
-        sum[g] = _mm_setzero_ps();
-        reach = std::max(reach, patterns[g]->spread[kLanes - 1]);
-    }
-
-    int m = 0;
-    for (; m < reach; ++m)
-    {
-        const __m128i next = _mm_set1_epi32(m + 1);
-        for (int g = 0; g < G; ++g)
-            sum[g] = AddStep(sum[g], c[g] + m * kLanes, h[g][m], _mm_castsi128_ps(_mm_cmpgt_epi32(next, spread[g])));
-    }
-    for (; m < kTaps; ++m)
-        for (int g = 0; g < G; ++g)
-            sum[g] = AddStep(sum[g], c[g] + m * kLanes, h[g][m]);
-    for (; m < kTaps + reach; ++m)
-    {
-        const __m128i step = _mm_set1_epi32(m);
-        for (int g = 0; g < G; ++g)
-            sum[g] = AddStep(sum[g], c[g] + m * kLanes, h[g][m], _mm_castsi128_ps(_mm_cmpgt_epi32(end[g], step)));
-    }
-    for (int g = 0; g < G; ++g)
-        _mm_storeu_ps(acc + g * kLanes, sum[g]);
-}
-
-void C_src::AccumulateVector(int groups, const int* histories, const int* phases, float* acc) const
-{
-    const float* h[kGroups];
-    const LanePattern* patterns[kGroups];
-    for (int g = 0; g < groups; ++g)
-    {
-        h[g] = history + histories[g * kLanes];
-        patterns[g] = &lanePatterns[static_cast<size_t>(phases[g * kLanes])];
-    }
-    const float* table = laneCoefficients.data();
-    switch (groups)
-    {
-        case 1: SumGroups<1>(h, patterns, table, acc); break;
-        case 2: SumGroups<2>(h, patterns, table, acc); break;
-        case 3: SumGroups<3>(h, patterns, table, acc); break;
-        case 4: SumGroups<4>(h, patterns, table, acc); break;
-        case 5: SumGroups<5>(h, patterns, table, acc); break;
-        case 6: SumGroups<6>(h, patterns, table, acc); break;
-        case 7: SumGroups<7>(h, patterns, table, acc); break;
-        default: SumGroups<kGroups>(h, patterns, table, acc); break;
-    }
-}
-#endif
 
 void C_src::Convert(int n, const float* in, float* out, int* produced)
 {
@@ -299,19 +281,23 @@ void C_src::Convert(int n, const float* in, float* out, int* produced)
     if (!IsConfigured())
         return;
 
+    float* history = History();
     for (int s = 0; s < n;)
     {
         const int take = std::min(n - s, kHistorySize - fill);
+        WatchForNonFinite(in + s, take);
         std::copy(in + s, in + s + take, history + fill);
         fill += take;
         s += take;
         if (fill == kHistorySize)
         {
-            Emit(out, produced);
-            std::memmove(history, history + (kHistorySize - kHistoryKept), kHistoryKept * sizeof(float));
+            Emit(out, produced, false);
+            // Keep the samples unfinished outputs need, and those a lane group may read before them.
+            std::memmove(historyStore, historyStore + (kHistorySize - kHistoryKept),
+                         (kHistoryFront + kHistoryKept) * sizeof(float));
             fill = kHistoryKept;
             base += kHistorySize - kHistoryKept;
         }
     }
-    Emit(out, produced);
+    Emit(out, produced, true);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "C_srcLanes.h"
+
+#include <cstddef>
 #include <vector>
 
 /**
@@ -16,12 +19,22 @@ public:
     static constexpr int kTaps = 29;
     static constexpr int kHalfTaps = 14;
     static constexpr int kMaxPhases = 10000;
-    static constexpr int kHistorySize = 284; // 28 kept from before plus 256 new samples
     static constexpr int kHistoryKept = kTaps - 1;
+    static constexpr int kHistorySize = kHistoryKept + 1024; // kept from before plus new samples
     static constexpr int kMaxRate = 1000000;
     static constexpr int kRateGrid = 100;
 
-    C_src() = default;
+    /** How the sums are computed: one output after the other (the reference), or consecutive
+        outputs side by side in four SSE2 or eight AVX lanes, each lane still adding its taps
+        in order, so every path gives the same bits. */
+    enum class Path
+    {
+        Scalar,
+        Sse2,
+        Avx
+    };
+
+    C_src();
     ~C_src() = default;
 
     /** Configures the converter for inRate -> outRate (Hz) with the cutoff as a fraction of the
@@ -44,50 +57,57 @@ public:
     /** The most samples one Convert call of n input samples can produce. */
     int MaxOutputFor(int n) const;
 
-    /** Computes every output on its own, one tap after the other: the reference the grouped
-        sums must equal bit for bit. For tests and benchmarks. */
-    void UseScalarPath(bool scalar) { scalarPath = scalar; }
+    /** Whether this CPU can run a path. */
+    static bool Supports(Path path);
+
+    /** The fastest path this CPU supports: the one a new converter uses. */
+    static Path FastestPath();
+
+    /** Chooses the path (for tests and benchmarks); refused, with nothing changed, when the CPU
+        lacks it. Allocates, so call it outside the audio callback. */
+    bool UsePath(Path path);
 
 private:
-    static constexpr int kLanes = 4;  // outputs of one group
-    static constexpr int kGroups = 8; // groups computed together, so their sums overlap
-    static constexpr int kBatch = kLanes * kGroups;
-    static constexpr int kMaxLaneSpread = 8;
-    static constexpr int kLaneSteps = kTaps + kMaxLaneSpread;
-    static constexpr int kMaxLanePhases = 2000; // group tables up to 200 kHz output
+    // Reads a group of lanes may make beyond the samples its outputs use, on either side.
+    static constexpr int kMaxLaneSpread = kC_srcTableSteps[2] - kTaps;
+    static constexpr int kMaxLanePhases = 2000; // lane tables up to 200 kHz output
+    // History kept before the oldest sample an unfinished output needs: the reads of a group's
+    // earlier lanes, and the taps of outputs left for the next emission.
+    static constexpr int kHistoryFront = kMaxLaneSpread + kTaps;
+    // Samples after a non-finite input during which it may still lie where lanes read.
+    static constexpr int kNonFiniteReach = 2 * (kHistoryFront + kHistorySize + kMaxLaneSpread);
 
-    /** Four consecutive outputs from one phase on read one run of the history, lane l starting
-        spread[l] samples after lane 0. Step m of the run weighs history sample m by
-        laneCoefficients[offset + kLanes * m + l]: tap m - spread[l] of lane l's phase, or 0
-        outside its taps (where the history sample is masked out as well, so a NaN or Inf
-        beside the taps cannot reach the sum). offset is -1 where the lanes spread too far. */
-    struct LanePattern
-    {
-        int offset;
-        int spread[kLanes];
-    };
-
-    void Emit(float* out, int* produced);
-    static float Accumulate(const float* taps, const float* coefficients);
-    void AccumulateGroups(int groups, const int* histories, const int* phases, float* acc) const;
-    bool HasGroupTables(int groups, const int* phases) const;
-    void AccumulateVector(int groups, const int* histories, const int* phases, float* acc) const;
-    template <int G>
-    static void SumGroups(const float* const* h, const LanePattern* const* patterns, const float* table, float* acc);
-    void BuildLaneTables();
+    float* History() { return historyStore + kHistoryFront; }
+    int FirstIndex(int p, int b) const { return firstTap[static_cast<size_t>(p)] + kHalfTaps - b; }
+    bool Computable(int p, int b) const { return FirstIndex(p, b) + kTaps <= fill; }
     const float* PhaseCoefficients(int p) const { return coefficients.data() + p * kTaps; }
+    void NextPhase(int& p, int& b) const;
+
+    /** Emits the computable outputs; last is false while the call has more input to push. */
+    void Emit(float* out, int* produced, bool last);
+    void EmitScalar(float* out, int* produced);
+    void EmitLanes(float* out, int* produced, bool last);
+    const float* GroupTable(int p) const;
+    static float Accumulate(const float* taps, const float* coefficients);
+    void BuildLaneTables();
+    void WatchForNonFinite(const float* in, int n);
 
     int inRate = 0;
     int outRate = 0;
-    std::vector<int> firstTap;             // per phase, cycle-relative index of the input under tap 0
-    std::vector<float> coefficients;       // kTaps per phase
-    std::vector<LanePattern> lanePatterns; // per phase; empty where groups are not used
-    std::vector<float> laneCoefficients;   // kLaneSteps * kLanes per usable pattern
-    float history[kHistorySize] = {};
+    std::vector<int> firstTap;       // per phase, cycle-relative index of the input under tap 0
+    std::vector<float> coefficients; // kTaps per phase
+    Path path = Path::Scalar;
+    int lanes = 0;      // outputs of one lane group; 0 where only the scalar path runs
+    int laneSteps = 0;  // history samples one lane group reads
+    int tableSteps = 0; // steps between two groups' tables
+    C_srcLaneKernel laneKernel = nullptr;
+    std::vector<float> laneCoefficients; // per group of `lanes` phases: tableSteps x lanes
+    // The history with room on both sides for the reads of a group's unused lanes.
+    float historyStore[kHistoryFront + kHistorySize + kMaxLaneSpread] = {};
     int numPhases = 0;
     int inStep = 0;
     int phase = 0;
     int base = 0;
     int fill = kHistoryKept;
-    bool scalarPath = false;
+    int sinceNonFinite = kNonFiniteReach;
 };

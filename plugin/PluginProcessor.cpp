@@ -528,7 +528,8 @@ void PluginProcessor::CommandWrite(unsigned short* dspBlock, const RhythmFrameOu
 
     dspBlock[CMD_READY] = kCommandNotReady;
     for (int w = 1; w < kMaxEngineWord; ++w)
-        dspBlock[w] = w == CMD_RELEASE_END ? paramManager.TakeCommandWord(w) : paramManager.GetCommandWord(w);
+        dspBlock[w] = paramManager.GetCommandWord(w);
+    dspBlock[CMD_RELEASE_END] = paramManager.TakeCommandWord(CMD_RELEASE_END);
     dspBlock[CMD_READY] = kCommandReady;
 
     if (dspBlock[CMD_RELEASE_END] == 1)

@@ -261,6 +261,29 @@ void PluginBase::InitPitchShifter(float* ringDefault, float* ringAux, float* his
     std::fill(std::begin(pitchOutR), std::end(pitchOutR), 0.0f);
 }
 
+bool PluginBase::PitchChannelRests(int channel) const
+{
+    const PitchChannel& c = pitchChannels[channel];
+    const bool filterAtZero = std::all_of(std::begin(c.pitchFilterState), std::end(c.pitchFilterState),
+                                          [](float s)
+                                          {
+                                              return s == 0.0f;
+                                          });
+    return c.pitchRingSize == vornax::kPitchRingFloats && c.pitchXfadeFrame == 0 && c.pitchPhase == 0.0f &&
+           filterAtZero && DistanceToWriter(c) <= kDefaultPitchSwitch.pitchLagLimit;
+}
+
+void PluginBase::PitchRestFrame(int channel)
+{
+    // At unity a slow head reads one pair per sample, as the writer writes.
+    PitchChannel& c = pitchChannels[channel];
+    c.pitchWord = 0;
+    c.pitchWritePos = Advance(c, c.pitchWritePos, kPitchBlock);
+    c.pitchReadPos = Advance(c, c.pitchReadPos, kPitchBlock);
+    pitchSwitch = kDefaultPitchSwitch;
+    pitchDirection = kDirectionSlow;
+}
+
 void PluginBase::PitchSdRead(unsigned short channel, float* position)
 {
     FetchWindow(*this, channel, position, vornax::kPitchFetchPairs);

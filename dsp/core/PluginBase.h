@@ -89,6 +89,11 @@ public:
     void PitchSdRead2(unsigned short channel, float* position);
     /** Shifts one frame of the channel into pitchOutL and pitchOutR. */
     void Pitch1Fx(short channel);
+    /** True when a frame at pitch word 0 would only move the channel's writer and head on by the
+        frame (no crossfade running or due, phase and filter at 0); the caller knows the ring holds
+        only zeros. PitchRestFrame moves them so, as that frame would. */
+    bool PitchChannelRests(int channel) const;
+    void PitchRestFrame(int channel);
 
     // --- Release FX (dsp/core/Relfx*.cpp) -------------------------------------------------------
 
@@ -198,6 +203,7 @@ public:
     void AddEchoReinitialise();
     void AddEchoInput(const float* wetL, const float* wetR, float* left, float* right);
     void AddEchoFollow(float* left, float* right);
+    bool AddEchoRests(std::int16_t delayWord) const;
     static float AddEchoMixLaw(int mode, int knob);
     /** Beat echo steps: the start, the knob bands, one tap's read and sends, the pitch-shifted
         sums and one tap's return, feedback and tail. */
@@ -646,6 +652,9 @@ public:
     vornax::AddEchoGains addEchoGains;
     vornax::AddEchoFollower addEchoFollower;
     vornax::PitchFeedback addEchoFeedback;
+    /** Frames in a row, since the last re-initialisation, in which the echo wrote only zeros into
+        its ring and its pitch ring; once they cover the ring both hold nothing else. */
+    std::int32_t addEchoSilentFrames;
 
     /** The beat echo: five lines in sceneDelayMemory, their frame, the sums through pitch
         channels 2 and 5, and its input and pitch control. */

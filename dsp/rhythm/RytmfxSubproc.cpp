@@ -1,4 +1,5 @@
 #include "RytmfxLevelTable.h"
+#include "core/GainRamp.h"
 #include "core/PluginBase.h"
 
 #include <algorithm>
@@ -310,12 +311,12 @@ void PluginBase::RytmfxRecord()
 void PluginBase::RytmfxEffectCrossfade()
 {
     const RhythmBus& bus = rhythmBus[kRhythmEffectBus];
-    for (int i = 0; i < kFrameSize; ++i)
-    {
-        rhythmFxGain += rhythmFxGainStep;
-        workBufL[i] = workBufL[i] * (1.0f - rhythmFxGain) + bus.left[i] * rhythmFxGain;
-        workBufR[i] = workBufR[i] * (1.0f - rhythmFxGain) + bus.right[i] * rhythmFxGain;
-    }
+    RampFrame<kFrameSize>(rhythmFxGain, rhythmFxGainStep,
+                          [this, &bus](int i, float gain)
+                          {
+                              workBufL[i] = workBufL[i] * (1.0f - gain) + bus.left[i] * gain;
+                              workBufR[i] = workBufR[i] * (1.0f - gain) + bus.right[i] * gain;
+                          });
 }
 
 void PluginBase::ClearFxcueSlot(short slot)

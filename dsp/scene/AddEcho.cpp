@@ -19,6 +19,9 @@ constexpr std::int16_t kMinDelayMs = 1;
 constexpr std::int16_t kMaxDelayMs = DelayMemory::kAddEchoPairs / DelayMemory::kPairsPerMs;
 constexpr int kPitchChannel = 3;
 constexpr std::int32_t kFollowerHoldFrames = 31;
+/** Frames of writes that fill the echo ring; the pitch ring is far shorter. */
+constexpr std::int32_t kRingFrames = DelayMemory::kAddEchoPairs / PluginBase::kFrameSize;
+static_assert(DelayMemory::kPitchRingAuxPairs <= DelayMemory::kAddEchoPairs, "the pitch ring fills first");
 
 constexpr int kKnobFull = 192;
 constexpr float kLinScale = 0.005291005f; // 1 / 189
@@ -177,7 +180,28 @@ void PluginBase::AddEchoReinitialise()
     addEchoFollower.floor.Set(0.0f);
     StartPitchRingChannel(kPitchChannel, delayMemory.pitchRingAux, PitchFeedback::kReadOffsetPairs);
     addEchoFeedback.Reset();
+    addEchoSilentFrames = 0;
     addEchoReinit = 0;
+}
+
+bool PluginBase::AddEchoRests(std::int16_t delayWord) const
+{
+    // A frame of a resting echo reads zeros, adds zeros and writes zeros; it only moves its rings
+    // on. It rests when its rings hold only zeros, no input reaches it, and every gate, fade and
+    // ramp stands where one more frame would leave it.
+    const AddEchoGains& g = addEchoGains;
+    const PitchFeedback& fb = addEchoFeedback;
+    const DelayFade& d = addEchoDelay;
+    const bool ringsZero = addEchoSilentFrames >= kRingFrames;
+    const bool noInput = GroupOf(sceneRunningFx) == InputGroup::None &&
+                         AllZero(addEchoInputFilter.state, static_cast<int>(std::size(addEchoInputFilter.state)));
+    const bool gatesStill = g.onGain == (g.onStep > 0.0f ? 1.0f : 0.0f) && g.fxFade == 1.0f && g.fxFadeStep > 0.0f;
+    const bool delayStill = d.delayInUse == delayWord && d.delayTarget == delayWord && d.fade == 1.0f &&
+                            d.muteCount == std::numeric_limits<std::int32_t>::max();
+    const bool feedbackStill = fb.lastPush == 0 && fb.shiftMix.Idle() && fb.feedback.Idle() &&
+                               fb.start.countdown == 0 && fb.start.shifted == 1.0f && fb.start.plain == 0.0f;
+    return runSettledWork == 0 && ringsZero && noInput && gatesStill && delayStill && feedbackStill &&
+           PitchChannelRests(kPitchChannel);
 }
 
 void PluginBase::AddEchoFollow(float* left, float* right)
@@ -252,6 +276,14 @@ void PluginBase::AddEcho(float* wetL, float* wetR)
         addEchoFadeRequest = 0;
     g.fxFadeStep = addEchoFadeRequest == 1 ? -kSceneRampStep : kSceneRampStep;
 
+    const std::int16_t delayWord = DelayWord(cmdWords.value[CMD_ADD_FX_DELAY_MS]);
+    if (AddEchoRests(delayWord))
+    {
+        addEchoRing.write = addEchoRing.Advanced(addEchoRing.write, kFrameSize);
+        PitchRestFrame(kPitchChannel);
+        return;
+    }
+
     // 4-5. The input, closed while the Add FX is off.
     float* inL = sceneScratch[0];
     float* inR = sceneScratch[1];
@@ -267,7 +299,6 @@ void PluginBase::AddEcho(float* wetL, float* wetR)
 
     // 6-8. The echo read, silent for one beat after a re-initialisation and while its delay
     // changes.
-    const std::int16_t delayWord = DelayWord(cmdWords.value[CMD_ADD_FX_DELAY_MS]);
     addEchoDelay.Prepare(delayWord, cmdWords.value[CMD_BEAT_MS] * DelayMemory::kPairsPerMs, true);
     float* pairs = sceneScratchArea;
     addEchoRing.Read(blockCopyParams, readPos, pairs, kFrameSize);
@@ -279,6 +310,7 @@ void PluginBase::AddEcho(float* wetL, float* wetR)
         echoL[i] = pairs[2 * i];
         echoR[i] = pairs[2 * i + 1];
     }
+    bool wroteZeros = AllZero(pairs, 2 * kFrameSize);
 
     // 9-14. Pitch-shifted feedback for the beat echoes.
     PitchFeedback& fb = addEchoFeedback;
@@ -300,6 +332,11 @@ void PluginBase::AddEcho(float* wetL, float* wetR)
     fb.feedback.EndFrame();
     fb.shiftMix.EndFrame();
     addEchoRing.WriteSides(blockCopyParams, backL, backR, kFrameSize);
+    wroteZeros = wroteZeros && AllZero(backL, kFrameSize) && AllZero(backR, kFrameSize);
+    if (!wroteZeros)
+        addEchoSilentFrames = 0;
+    else if (addEchoSilentFrames < kRingFrames)
+        ++addEchoSilentFrames;
 
     // 17. Output; once faded out after a Scene FX change the echo starts afresh.
     for (int i = 0; i < kFrameSize; ++i)

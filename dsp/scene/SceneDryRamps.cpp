@@ -1,3 +1,4 @@
+#include "core/GainRamp.h"
 #include "core/PluginBase.h"
 
 #include <algorithm>
@@ -103,11 +104,11 @@ void PluginBase::SceneMixTargets(float dryTarget, float wetTarget)
 
 void PluginBase::SceneMixDryCurve()
 {
-    for (float& g : sceneDryCurve)
-    {
-        sceneDryGain.current += sceneDryGain.step;
-        g = sceneDryGain.current;
-    }
+    RampFrame<kFrameSize>(sceneDryGain.current, sceneDryGain.step,
+                          [this](int i, float gain)
+                          {
+                              sceneDryCurve[i] = gain;
+                          });
 }
 
 void PluginBase::SceneMixWet(const float* srcL, const float* srcR, float* dstL, float* dstR)

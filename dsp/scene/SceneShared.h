@@ -160,6 +160,15 @@ struct PitchFeedback
     taken by value, so several channels can run the same sequence; returns it advanced. */
 CountedRamp MixShifted(CountedRamp m, float* echoL, float* echoR, const float* shiftedL, const float* shiftedR);
 
+/** True when all n samples are zero (of either sign). */
+inline bool AllZero(const float* x, int n)
+{
+    bool zero = true;
+    for (int i = 0; i < n; ++i)
+        zero &= x[i] == 0.0f;
+    return zero;
+}
+
 /** Linear read between two neighbouring samples: newer x (1 - f) + older x f. */
 inline float LerpOlder(float newer, float older, float f) { return newer * (1.0f - f) + older * f; }
 

@@ -1,5 +1,6 @@
 #include "SceneFxTypes.h"
 
+#include "core/GainRamp.h"
 #include "core/PluginBase.h"
 
 #include <algorithm>
@@ -47,12 +48,12 @@ void PluginBase::ScnfxSubproc()
         SceneSelect(request);
 
     // 5. Send ramp into the effect's input.
-    for (int i = 0; i < kFrameSize; ++i)
-    {
-        sceneSendGain.current += sceneSendGain.step;
-        sceneFxInL[i] = workBufL[i] * sceneSendGain.current;
-        sceneFxInR[i] = workBufR[i] * sceneSendGain.current;
-    }
+    RampFrame<kFrameSize>(sceneSendGain.current, sceneSendGain.step,
+                          [this](int i, float gain)
+                          {
+                              sceneFxInL[i] = workBufL[i] * gain;
+                              sceneFxInR[i] = workBufR[i] * gain;
+                          });
 
     // 6. The ring holds this frame before the effect reads it.
     SetBlockCopy(blockCopyParams, sectionInput, historySlot, kHistoryFloatsPerFrame);
@@ -62,15 +63,16 @@ void PluginBase::ScnfxSubproc()
     SceneDispatch();
 
     // 8. Return ramp on the effect's output.
-    for (int i = 0; i < kFrameSize; ++i)
-    {
-        sceneRetGain.current += sceneRetGain.step;
-        sceneWetL[i] *= sceneRetGain.current;
-        sceneWetR[i] *= sceneRetGain.current;
-        const float tail = sceneRetGain.current * sceneTailGain.gain;
-        sceneTailL[i] *= tail;
-        sceneTailR[i] *= tail;
-    }
+    const float tailGain = sceneTailGain.gain;
+    RampFrame<kFrameSize>(sceneRetGain.current, sceneRetGain.step,
+                          [this, tailGain](int i, float gain)
+                          {
+                              sceneWetL[i] *= gain;
+                              sceneWetR[i] *= gain;
+                              const float tail = gain * tailGain;
+                              sceneTailL[i] *= tail;
+                              sceneTailR[i] *= tail;
+                          });
 
     // 9. End of the ramps.
     const float e = rampStepUp;

@@ -40,6 +40,8 @@ void RandomWords(std::mt19937& rng, long frame, std::array<unsigned short, kComm
         w[CMD_SCENE_FX] = static_cast<unsigned short>(sometimes(3) ? 0 : 1 + pick(kSceneFxDispatchCount));
     if (sometimes(1500))
         w[CMD_ADD_FX_ON] = static_cast<unsigned short>(1 - w[CMD_ADD_FX_ON]);
+    if (sometimes(6000))
+        w[CMD_ADD_FX_DELAY_MS] = static_cast<unsigned short>(pick(300));
     if (sometimes(1300))
         w[CMD_RHYTHM_AUDIO_FX] = static_cast<unsigned short>(sometimes(2) ? 0 : pick(6));
     if (sometimes(300))
@@ -59,26 +61,25 @@ void RandomWords(std::mt19937& rng, long frame, std::array<unsigned short, kComm
         w[CMD_VOICE_HIT_LEVEL + slot] = 255;
     }
 }
-} // namespace
 
-TEST(SettledWork, SkippingItGivesTheFullFramesOutput)
+/** The same random performance through an engine that skips the passes whose result is known
+    and one that runs them all; music with silences of silentFrames in every period frames, so
+    sections settle, tails come to rest and wake. */
+void ExpectSameOutput(unsigned seed, long frames, long period, long silentFrames)
 {
-    // The same random performance through an engine that skips the passes whose result is known
-    // and one that runs them all; music with long silences between, so sections settle and wake.
     test::ScopedFlushDenormals ftz;
     test::EngineHarness skipping, full;
     skipping.SkipSampleLoad();
     full.SkipSampleLoad();
     full.Dsp().runSettledWork = 1;
-    std::mt19937 rng(2701);
+    std::mt19937 rng(seed);
     std::normal_distribution<float> noise(0.0f, 0.3f);
     float inL[kFrame], inR[kFrame], aL[kFrame], aR[kFrame], bL[kFrame], bR[kFrame];
-    constexpr long kFrames = 120000;
-    for (long f = 0; f < kFrames; ++f)
+    for (long f = 0; f < frames; ++f)
     {
         RandomWords(rng, f, skipping.words);
         full.words = skipping.words;
-        const bool silent = f % 9000 >= 5000;
+        const bool silent = f % period >= period - silentFrames;
         for (int i = 0; i < kFrame; ++i)
         {
             inL[i] = silent ? 0.0f : noise(rng);
@@ -89,4 +90,13 @@ TEST(SettledWork, SkippingItGivesTheFullFramesOutput)
         for (int i = 0; i < kFrame; ++i)
             ASSERT_TRUE(Same(aL[i], bL[i]) && Same(aR[i], bR[i])) << "frame " << f << " sample " << i;
     }
+}
+} // namespace
+
+TEST(SettledWork, SkippingItGivesTheFullFramesOutput) { ExpectSameOutput(2701, 120000, 9000, 4000); }
+
+TEST(SettledWork, TailsThatRestWakeAsTheFullFrame)
+{
+    // Silences longer than the Add FX echo's ring, so that it rests and then wakes with the music.
+    ExpectSameOutput(4242, 90000, 15000, 8000);
 }

@@ -321,10 +321,18 @@ std::vector<float> StreamRandomChunks(C_src& src, const std::vector<float>& in, 
 }
 } // namespace
 
-TEST(C_src, VectorLanesEqualTheScalarPathBitForBit)
+class C_srcLanePaths : public ::testing::TestWithParam<C_src::Path>
+{
+};
+
+TEST_P(C_srcLanePaths, EqualTheScalarPathBitForBit)
 {
     // Random rates (the host rates in use among them), random noise with a few non-finite
     // samples, random cuts: the lanes must give exactly the scalar sums, NaNs where they are.
+    if (!C_src::Supports(GetParam()))
+    {
+        GTEST_SKIP() << "this CPU lacks the path";
+    }
     std::mt19937 rng(27);
     std::vector<std::pair<int, int>> rates{{44100, 48000}, {48000, 44100},  {88200, 48000}, {48000, 96000},
                                            {48000, 48000}, {192000, 48000}, {48000, 8000}};
@@ -343,12 +351,30 @@ TEST(C_src, VectorLanesEqualTheScalarPathBitForBit)
         C_src lanes, scalar;
         ASSERT_EQ(lanes.Init(inRate, outRate, 0.9f), 1);
         ASSERT_EQ(scalar.Init(inRate, outRate, 0.9f), 1);
-        scalar.UseScalarPath(true);
+        ASSERT_TRUE(lanes.UsePath(GetParam()));
+        ASSERT_TRUE(scalar.UsePath(C_src::Path::Scalar));
         const auto seed = rng();
         std::mt19937 cutsA(seed), cutsB(seed);
         const auto a = StreamRandomChunks(lanes, in, cutsA);
         const auto b = StreamRandomChunks(scalar, in, cutsB);
         ASSERT_FALSE(a.empty());
         EXPECT_EQ(Bits(a), Bits(b)) << inRate << " -> " << outRate;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, C_srcLanePaths, ::testing::Values(C_src::Path::Sse2, C_src::Path::Avx),
+                         [](const auto& param)
+                         {
+                             return param.param == C_src::Path::Avx ? "Avx" : "Sse2";
+                         });
+
+TEST(C_src, ANewConverterTakesTheFastestPathTheCpuHas)
+{
+    const C_src::Path fastest = C_src::FastestPath();
+    EXPECT_TRUE(C_src::Supports(fastest));
+    EXPECT_TRUE(C_src::Supports(C_src::Path::Scalar));
+    if (C_src::Supports(C_src::Path::Avx))
+    {
+        EXPECT_EQ(fastest, C_src::Path::Avx);
     }
 }
