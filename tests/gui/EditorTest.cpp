@@ -783,6 +783,67 @@ TEST_F(Editor, ModelPageChangeReskinsOnlyOnce)
     EXPECT_EQ(Model().GetCustomFxSelect(), FX_CUSTOM_SELECT_SCENE);
 }
 
+TEST_F(Editor, APageChangeShowsThatPagesValues)
+{
+    Model().SetCustomModeOn(true);
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            return !editor->IsCustomAreaAnimating();
+        },
+        1000));
+    ASSERT_EQ(Model().GetCustomFxSelect(), FX_CUSTOM_SELECT_RHYTHM);
+    Model().SetInternalParamInt(INTERNAL_PARAM_SCN_ECHO_CUSTOM, 2, false); // nothing told yet
+    editor->TabPageChanged(FX_CUSTOM_SELECT_SCENE);
+    Drain();
+    EXPECT_TRUE(editor->GetCustomAreaTab()->GetSceneCustomBtn(1, 1)->getToggleState());
+}
+
+TEST_F(Editor, TapWithAutoOnTakesTheHostTempoRounded)
+{
+    // Auto switched on after the host moved to 128.506 BPM: InternalBpm still holds 120.
+    Model().SetHostParamFloat(HOST_PARAM_AUTO, 0.0f);
+    vornax::test::TestPlayHead playHead;
+    playHead.bpm = 128.506;
+    processor.setPlayHead(&playHead);
+    processor.prepareToPlay(48000.0, 512);
+    juce::AudioBuffer<float> audio(2, 512);
+    audio.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock(audio, midi);
+    Model().SetHostParamFloat(HOST_PARAM_AUTO, 1.0f);
+    Drain();
+    ASSERT_EQ(Model().GetHostParamInt(HOST_PARAM_INTERNAL_BPM), 12000);
+
+    auto* tap = Child<WidgetGateButton>(*editor, "BtnTap");
+    const auto centre = tap->getLocalBounds().getCentre().toFloat();
+    tap->mouseDown(guitest::Press(*tap, centre));
+    tap->mouseUp(guitest::Press(*tap, centre, {}));
+    Drain();
+    EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_INTERNAL_BPM), 12851); // 12850.6 rounded
+    EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_AUTO), 0);
+    processor.releaseResources();
+    processor.setPlayHead(nullptr);
+}
+
+TEST_F(Editor, ASecondClickOnTheRunningSceneFxSwitchesItOff)
+{
+    auto* echo = Child<WidgetBlinkButton>(*editor, "BtnScnEcho");
+    const auto centre = echo->getLocalBounds().getCentre().toFloat();
+    auto click = [&]
+    {
+        echo->mouseDown(guitest::Press(*echo, centre));
+        echo->mouseUp(guitest::Press(*echo, centre, {}));
+        Drain();
+    };
+    click();
+    EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_SCN_ECHO), 1);
+    EXPECT_TRUE(echo->IsBlinkOn());
+    click();
+    EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_SCN_ECHO), 0);
+    EXPECT_FALSE(echo->IsBlinkOn());
+}
+
 TEST_F(Editor, CustomSkinPassLeavesTheOtherChildrenAlone)
 {
     auto* roll = Child(*editor, "BtnRoll");
