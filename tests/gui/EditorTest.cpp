@@ -227,6 +227,7 @@ TEST_F(Editor, MessagesFromAnotherThreadArriveInOrder)
     // The later message wins: the fifth button blinks, the third does not.
     EXPECT_FALSE(editor->GetRhythmFxButton(2)->IsBlinkOn());
     EXPECT_TRUE(editor->GetRhythmFxButton(4)->IsBlinkOn());
+    EXPECT_EQ(editor->getTimerInterval(PluginEditor::EDITOR_TIMER_BLINK), 250) << "the blink clock's phase";
     EXPECT_EQ(editor->GetDisplayedValueOfComp(HOST_PARAM_RYTM_OFFSET), 1);
     EXPECT_EQ(editor->GetDisplayedValueOfComp(HOST_PARAM_RYTM_ADD), 0);
     EXPECT_EQ(editor->GetDisplayedValueOfComp(HOST_PARAM_SIGNAL_FLOW), PARAM_VALUE_NONE);
