@@ -1,4 +1,6 @@
 #include "GuiTestSupport.h"
+#include "ResCommon.h"
+#include "gui/SkinImage.h"
 #include "gui/widgets/WidgetAssistLine.h"
 #include "gui/widgets/WidgetBigKnob.h"
 #include "gui/widgets/WidgetLinearSlider.h"
@@ -340,4 +342,49 @@ TEST(WidgetAssistLine, DashedUnlessTheSliderSitsAtAnEnd)
     overlay.SetVerticalLine(30.0f, 8.0f, true);
     EXPECT_EQ(LitRun(Render(overlay), 77, 90, 130), 40);
     EXPECT_EQ(LitRun(Render(overlay), 77, 134, 150), 0) << "lines end at 133";
+}
+
+TEST(WidgetAssistLine, LinesStartAtTheSlidersAndEachColourHasItsMarker)
+{
+    WidgetAssistLine overlay("DispSceneAssistLine");
+    overlay.setSize(kKnobSize, kKnobSize);
+    overlay.SetCurrentControlCompName("BtnScnKnob");
+    overlay.SetLineColour(WidgetAssistLine::COLOUR_CHANGE_SCENE_WHITE);
+    // Slider coordinates move by 47 across and 14 along into the overlay.
+    overlay.SetVerticalLine(30.0f, 8.0f, true);     // x 77 from y 22
+    overlay.SetHorizontalLine(100.0f, 20.0f, true); // y 147 from x 34
+    const auto lines = Render(overlay);
+    EXPECT_EQ(LitRun(lines, 77, 5, 21), 0) << "nothing above the vertical line's start";
+    EXPECT_EQ(LitRun(lines, 77, 23, 60), 37);
+    int horizontal = 0, beforeStart = 0;
+    for (int x = 5; x < 33; ++x)
+        beforeStart += lines.getPixelAt(x, 147).getBrightness() > 0.3f ? 1 : 0;
+    for (int x = 35; x < 60; ++x)
+        horizontal += lines.getPixelAt(x, 147).getBrightness() > 0.3f ? 1 : 0;
+    EXPECT_EQ(beforeStart, 0);
+    EXPECT_EQ(horizontal, 25);
+
+    // The marker of the colour, centred on the crossing (77, 147).
+    struct Case
+    {
+        WidgetAssistLine::ColourChangeIndex_t index;
+        juce::Image marker;
+    } cases[] = {{WidgetAssistLine::COLOUR_CHANGE_SCENE_PINK, VORNAX_SKIN(scn_302)},
+                 {WidgetAssistLine::COLOUR_CHANGE_SCENE_AQUA, VORNAX_SKIN(scn_304)}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.index);
+        overlay.SetLineColour(c.index);
+        const auto image = Render(overlay);
+        const int left = int(77.0f - 14.5f), top = int(147.0f - 14.5f);
+        int compared = 0;
+        for (int y = 0; y < c.marker.getHeight(); ++y)
+            for (int x = 0; x < c.marker.getWidth(); ++x)
+                if (c.marker.getPixelAt(x, y).getAlpha() == 255 && top + y < kKnobSize)
+                {
+                    EXPECT_EQ(image.getPixelAt(left + x, top + y), c.marker.getPixelAt(x, y)) << x << "," << y;
+                    ++compared;
+                }
+        EXPECT_GT(compared, 20);
+    }
 }
