@@ -19,6 +19,7 @@ public:
     /** Ends the blinking and shows `state` steadily. */
     void StopBlink(ButtonState_t state);
     void SetBrightImageOpacity(float opacity);
+    float GetBrightImageOpacity() const { return brightImageOpacity; }
     void SetForcedBrightness(bool forced);
     void SetDarkImagePreDraw(bool preDraw);
     /** The image that the plain painting mode draws for these mouse states. */

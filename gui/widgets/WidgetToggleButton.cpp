@@ -23,7 +23,7 @@ const juce::Image& WidgetToggleButton::GetCurrentImage(bool isOver, bool isDown)
 
 void WidgetToggleButton::paintButton(juce::Graphics& g, bool isOver, bool isDown)
 {
-    g.setOpacity(isEnabled() ? 1.0f : kDisabledOpacity);
+    // A disabled toggle shows its own disabled image as it is, without the gate button's fade.
     g.drawImageAt(GetCurrentImage(isOver, isDown), 0, 0);
 }
 

@@ -16,12 +16,14 @@ enum ChunkKind
 {
     kRaw = 0,
     kState = 1,
-    kResponse = 2
+    kResponse = 2,
+    kConnection = 3 // an event of the connection instead of a report: its length % 4
 };
 
-/** Calls link(state 1..3) once, then report(bytes, length) for each chunk of the input. */
-template <typename Link, typename Receive>
-void ForEachReport(const std::uint8_t* data, std::size_t size, Link&& link, Receive&& report)
+/** Calls link(state 1..3) once, then report(bytes, length) for each chunk of the input and
+    connection(event 0..3) for each connection chunk. */
+template <typename Link, typename Receive, typename Connection>
+void ForEachReport(const std::uint8_t* data, std::size_t size, Link&& link, Receive&& report, Connection&& connection)
 {
     if (size == 0)
         return;
@@ -43,8 +45,18 @@ void ForEachReport(const std::uint8_t* data, std::size_t size, Link&& link, Rece
             bytes[0] = 0x18;
             bytes[1] = bytes[2] = 0;
         }
-        report(bytes.data(), length);
+        if (kind == kConnection)
+            connection(static_cast<int>(length % 4));
+        else
+            report(bytes.data(), length);
     }
+}
+
+/** As above, for a reader of reports alone: connection chunks are left out. */
+template <typename Link, typename Receive>
+void ForEachReport(const std::uint8_t* data, std::size_t size, Link&& link, Receive&& report)
+{
+    ForEachReport(data, size, link, report, [](int) {});
 }
 
 /** Appends one chunk of the given kind holding report (at most 64 bytes). */

@@ -57,6 +57,8 @@ TEST(WidgetGateButton, PaintFallsBackThroughTheImages)
     button.setState(juce::Button::buttonNormal);
     button.SetForcedDown(true);
     EXPECT_EQ(Centre(button), kBlue) << "forced down paints pressed whatever the mouse does";
+    button.SetImages(normal, over, {}, {});
+    EXPECT_EQ(Centre(button), kGreen) << "forced down without a down image: the over image";
 }
 
 TEST(WidgetGateButton, DisabledPaintsAtThirtyPercentEvenWhenForcedDown)
@@ -186,6 +188,38 @@ TEST(BlinkControlInterface, StateMachine)
     }
 }
 
+namespace
+{
+/** Counts the repaints asked of the component it caches. */
+struct RepaintCounter : juce::CachedComponentImage
+{
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override { return ++count > 0; }
+    bool invalidate(const juce::Rectangle<int>&) override { return ++count > 0; }
+    void releaseResources() override {}
+    int count = 0;
+};
+} // namespace
+
+TEST(BlinkControlInterface, EveryChangeRepaintsEvenToTheSamePhase)
+{
+    juce::Component lamp;
+    lamp.setSize(kSize, kSize);
+    lamp.setVisible(true);
+    auto* counter = new RepaintCounter; // owned by the component
+    lamp.setCachedComponentImage(counter);
+    BlinkControlInterface blink(BlinkControlInterface::BLINK_STATE_OFF);
+    blink.SetBlinkComponent(&lamp);
+    counter->count = 0;
+    blink.StartBlinkWithDark();
+    blink.TriggerBlink(BUTTON_STATE_BRIGHT);
+    blink.TriggerBlink(BUTTON_STATE_BRIGHT);
+    blink.StopBlink();
+    EXPECT_EQ(counter->count, 4);
+    blink.TriggerBlink(BUTTON_STATE_BRIGHT); // not blinking: nothing to draw
+    EXPECT_EQ(counter->count, 4);
+}
+
 TEST(WidgetBlinkButton, PaintModes)
 {
     WidgetBlinkButton button("Blink");
@@ -228,6 +262,7 @@ TEST(WidgetRadioButton, ButtonTextIsOneWordPerLineAndTheFirstTextStays)
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->findColour(juce::Label::textColourId), juce::Colours::white);
     EXPECT_EQ(label->getBounds(), button.getLocalBounds());
+    EXPECT_EQ(label->getJustificationType(), juce::Justification(juce::Justification::centred));
     button.SetButtonText("", 12.0f);
     EXPECT_EQ(button.GetButtonText(), "");
     EXPECT_EQ(button.getNumChildComponents(), 0);
@@ -268,6 +303,17 @@ TEST(WidgetGateButton, LabelTakesTheButtonNameAndArialMapsToTheEmbeddedFace)
         for (int x = 0; x < image.getWidth(); ++x)
             lit += image.getPixelAt(x, y).getBrightness() > 0.5f ? 1 : 0;
     EXPECT_GT(lit, 10) << "the button text is drawn by the button";
+    auto brightest = [](const juce::Image& im)
+    {
+        int most = 0;
+        for (int y = 0; y < im.getHeight(); ++y)
+            for (int x = 0; x < im.getWidth(); ++x)
+                most = std::max(most, int(im.getPixelAt(x, y).getRed()));
+        return most;
+    };
+    const int enabled = brightest(image);
+    button.setEnabled(false);
+    EXPECT_NEAR(brightest(Render(button)), enabled * 0.5, 4) << "a disabled button's text at half alpha";
 }
 
 TEST(WidgetToggleButton, ImageSetFollowsTheToggleState)

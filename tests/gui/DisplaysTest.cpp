@@ -480,19 +480,22 @@ TEST(WidgetSignalFlow, ArrowShowsTheDirection)
     EXPECT_TRUE(same(Render(flow), expected(VORNAX_SKIN(nog_031), {11, 7})));
 }
 
-TEST(WidgetToggleButton, ShownStateFollowsEveryToggleChangeAndDisabledIsFaded)
+TEST(WidgetToggleButton, ShownStateFollowsEveryToggleChangeAndDisabledShowsItsDisabledImage)
 {
     WidgetToggleButton button("BtnAuto");
     button.setSize(20, 20);
     const auto image = Solid(20, 20, juce::Colours::white);
-    button.SetImages(image, {}, {}, image, {}, {}, image);
+    button.SetImages(image, {}, {}, image, {}, {}, Solid(20, 20, juce::Colours::red));
     EXPECT_FALSE(button.GetShownToggleState());
     button.setToggleState(true, juce::dontSendNotification);
     EXPECT_TRUE(button.GetShownToggleState());
     button.setToggleState(false, juce::sendNotification);
     EXPECT_FALSE(button.GetShownToggleState());
     button.setEnabled(false);
-    EXPECT_NEAR(Render(button).getPixelAt(10, 10).getRed(), 0.3 * 255, 2) << "a disabled Link looks disabled";
+    const auto disabled = Render(button).getPixelAt(10, 10);
+    EXPECT_EQ(disabled, juce::Colours::red) << "a disabled Link shows its disabled image, not faded";
+    button.SetImages(image, {}, {}, image, {}, {}, {});
+    EXPECT_EQ(Render(button).getPixelAt(10, 10), juce::Colours::white) << "without one: the normal image";
 }
 
 TEST(WidgetTestEnvironment, WidgetsReachNoWindowSystem)

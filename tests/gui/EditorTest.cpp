@@ -63,6 +63,28 @@ protected:
     }
     static constexpr int kPostSteps = 4;
     ParamManager& Model() { return processor.GetParamManager(); }
+    /** The release held while ROLL is pressed (armed), then overdubbing. */
+    void ArmRhythmWhileOverdubbing()
+    {
+        Model().SetHostParamFloat(HOST_PARAM_RLS_ON, 1.0f);
+        Model().RhythmAllModeProc(CTRL_ROLL, RHYTHM_SECTION_MODE_RYTM_ROLL, true);
+        Model().SetHostParamFloat(HOST_PARAM_OVERDUB, 1.0f / 6.0f);
+        Drain();
+        ASSERT_TRUE(Model().IsRhythmReleaseArmed());
+        ASSERT_EQ(Model().GetHostParamInt(HOST_PARAM_OVERDUB), 1);
+        WaitForTheFadeToEnd();
+    }
+    /** The release fade sets every lamp until it reaches 0. */
+    void WaitForTheFadeToEnd()
+    {
+        ASSERT_TRUE(PumpUntil(
+            [&]
+            {
+                return editor->GetReleaseFadeLevel() == 0.0f;
+            },
+            2000));
+        Drain();
+    }
 
     PluginProcessor processor;
     vornax::test::ProcessorRecorder host;
@@ -232,6 +254,7 @@ TEST_F(Editor, MessagesFromAnotherThreadArriveInOrder)
     // The later message wins: the fifth button blinks, the third does not.
     EXPECT_FALSE(editor->GetRhythmFxButton(2)->IsBlinkOn());
     EXPECT_TRUE(editor->GetRhythmFxButton(4)->IsBlinkOn());
+    EXPECT_EQ(editor->getTimerInterval(PluginEditor::EDITOR_TIMER_BLINK), 250) << "the blink clock's phase";
     EXPECT_EQ(editor->GetDisplayedValueOfComp(HOST_PARAM_RYTM_OFFSET), 1);
     EXPECT_EQ(editor->GetDisplayedValueOfComp(HOST_PARAM_RYTM_ADD), 0);
     EXPECT_EQ(editor->GetDisplayedValueOfComp(HOST_PARAM_SIGNAL_FLOW), PARAM_VALUE_NONE);
@@ -255,7 +278,125 @@ TEST_F(Editor, RhythmLampLevels)
         editor->PostQueue(CTRL_KICK, c.value, "RTM_ILM", GUI_MSG_ILLUMINATION);
         Drain();
         EXPECT_EQ(editor->GetRhythmFxButton(5)->IsBlinkOn(), c.blinks);
+        EXPECT_FLOAT_EQ(editor->GetRhythmFxButton(5)->GetBrightImageOpacity(), c.opacity);
     }
+    // A rhythm effect armed for the release while overdubbing: every level at half.
+    ArmRhythmWhileOverdubbing();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        editor->PostQueue(CTRL_SNARE, c.value, "RTM_ILM", GUI_MSG_ILLUMINATION);
+        Drain();
+        EXPECT_FLOAT_EQ(editor->GetRhythmFxButton(6)->GetBrightImageOpacity(), c.opacity * 0.5f);
+    }
+}
+
+TEST_F(Editor, OverdubAndReleaseMarkLamps)
+{
+    auto* overdub = Child<WidgetBlinkButton>(*editor, "BtnOverdub");
+    auto* beat = Child(*editor, "DispOverdubBeat");
+    editor->PostQueue(CTRL_OVERDUB, 1, "OVD_ILM", GUI_MSG_ILLUMINATION);
+    Drain();
+    EXPECT_FLOAT_EQ(overdub->GetBrightImageOpacity(), 0.5f); // a beat: half of 1.0
+    editor->PostQueue(CTRL_OVERDUB, 2, "OVD_ILM", GUI_MSG_ILLUMINATION);
+    editor->handleAsyncUpdate();
+    EXPECT_TRUE(beat->isVisible()); // the four-beat mark
+    EXPECT_FLOAT_EQ(beat->getAlpha(), 1.0f);
+
+    // The release-armed mark: one button of the section at 0.6, the others dark and forced.
+    editor->PostQueue(CTRL_HIHAT, 1, "RLS_URA", GUI_MSG_ILLUMINATION);
+    editor->PostQueue(CTRL_LPF, 1, "RLS_URA", GUI_MSG_ILLUMINATION);
+    Drain();
+    for (int i = 0; i < PluginEditor::kRhythmButtons; ++i)
+        EXPECT_FLOAT_EQ(editor->GetRhythmFxButton(i)->GetBrightImageOpacity(),
+                        i == CTRL_HIHAT - CTRL_ROLL ? 0.6f : 0.0f)
+            << i;
+    EXPECT_FLOAT_EQ(Child<WidgetBlinkButton>(*editor, "BtnLpf")->GetBrightImageOpacity(), 0.6f);
+    EXPECT_FLOAT_EQ(Child<WidgetBlinkButton>(*editor, "BtnHpf")->GetBrightImageOpacity(), 0.0f);
+    editor->PostQueue(CTRL_HIHAT, 0, "RLS_URA", GUI_MSG_ILLUMINATION);
+    editor->PostQueue(CTRL_OVERDUB, 1, "RLS_URA", GUI_MSG_ILLUMINATION);
+    Drain();
+    EXPECT_FLOAT_EQ(editor->GetRhythmFxButton(CTRL_HIHAT - CTRL_ROLL)->GetBrightImageOpacity(), 0.0f);
+    EXPECT_FLOAT_EQ(overdub->GetBrightImageOpacity(), 0.6f);
+}
+
+TEST_F(Editor, ReleaseFadeStepsDimAllButTheArmedSceneFx)
+{
+    // The release held, then the noise pressed: it is armed and stays lit while the rest fade.
+    Model().SetHostParamFloat(HOST_PARAM_RLS_ON, 1.0f);
+    Drain();
+    auto* noise = Child<WidgetBlinkButton>(*editor, "BtnNoise");
+    const auto centre = noise->getLocalBounds().getCentre().toFloat();
+    noise->mouseDown(guitest::Press(*noise, centre));
+    noise->mouseUp(guitest::Press(*noise, centre, {}));
+    Drain();
+    ASSERT_TRUE(Model().IsSceneReleaseArmed());
+    ASSERT_EQ(Model().GetSceneFxIndexSetToOn(), 3);
+    WaitForTheFadeToEnd();
+    // The release shown pressed again: every lamp starts the fade from 0.76.
+    editor->PostQueue(HOST_PARAM_RLS_ON, 1, "", GUI_MSG_HOST_PARAM);
+    editor->handleAsyncUpdate();
+    ASSERT_FLOAT_EQ(noise->GetBrightImageOpacity(), 0.76f);
+    auto* echo = Child<WidgetBlinkButton>(*editor, "BtnScnEcho");
+    for (int tick = 0; tick < 3; ++tick)
+    {
+        // One fade step, the message it posts handled at once.
+        const float before = editor->GetReleaseFadeLevel();
+        editor->timerCallback(PluginEditor::EDITOR_TIMER_RELEASE_FADE);
+        editor->handleAsyncUpdate();
+        const float expected = std::max(before - 0.07f, 0.0f);
+        EXPECT_FLOAT_EQ(editor->GetReleaseFadeLevel(), expected);
+        EXPECT_FLOAT_EQ(echo->GetBrightImageOpacity(), expected);
+        EXPECT_FLOAT_EQ(editor->GetRhythmFxButton(0)->GetBrightImageOpacity(), expected);
+        EXPECT_FLOAT_EQ(noise->GetBrightImageOpacity(), 0.76f);
+    }
+}
+
+TEST_F(Editor, OverdubStatesLightOverdubAndExit)
+{
+    struct Case
+    {
+        int overdub;
+        float opacity;
+        bool exitLit;
+        juce::uint32 beatColour;
+    } cases[] = {{0, 0.5f, false, 0xffff3500},
+                 {1, 1.0f, true, 0xffff3500},
+                 {2, 1.0f, true, 0xff8dff0f},
+                 {5, 0.2f, false, 0xffff3500},
+                 {6, 0.2f, false, 0xff8dff0f}};
+    auto* overdub = Child<WidgetBlinkButton>(*editor, "BtnOverdub");
+    auto* exit = Child<juce::Button>(*editor, "BtnExit");
+    auto* beat = Child<juce::DrawableShape>(*editor, "DispOverdubBeat");
+    ASSERT_NE(beat, nullptr);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.overdub);
+        Model().SetHostParamFloat(HOST_PARAM_OVERDUB, float(c.overdub) / 6.0f);
+        ASSERT_EQ(Model().GetHostParamInt(HOST_PARAM_OVERDUB), c.overdub);
+        editor->PostQueue(HOST_PARAM_OVERDUB, c.overdub, "", GUI_MSG_HOST_PARAM);
+        Drain();
+        EXPECT_FLOAT_EQ(overdub->GetBrightImageOpacity(), c.opacity);
+        EXPECT_EQ(exit->getToggleState(), c.exitLit);
+        ASSERT_TRUE(beat->getFill().isGradient());
+        EXPECT_EQ(beat->getFill().gradient->getColour(0).getARGB(), c.beatColour); // play mode in green
+        EXPECT_EQ(Child<WidgetBlinkButton>(*editor, "BtnDelete")->IsBlinkOn(), (c.overdub & 4) != 0);
+    }
+}
+
+TEST_F(Editor, LongPopupStaysTwoSeconds)
+{
+    auto* popup = Child<juce::Label>(*editor, "CustomPopup");
+    const auto start = juce::Time::getMillisecondCounter();
+    editor->DispCustomAndStartTimer("8BEAT", true);
+    // Timers never fire early: whenever it is hidden, two seconds have passed.
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            return !popup->isVisible();
+        },
+        8000));
+    EXPECT_GE(juce::Time::getMillisecondCounter() - start, 1900u);
 }
 
 TEST_F(Editor, ReleaseFadeTicksElevenTimesDownToZero)
@@ -696,6 +837,67 @@ TEST_F(Editor, ModelPageChangeReskinsOnlyOnce)
     EXPECT_EQ(editor->GetCustomAreaTab()->getCurrentTabIndex(), 1);
     editor->TabPageChanged(7); // no such page
     EXPECT_EQ(Model().GetCustomFxSelect(), FX_CUSTOM_SELECT_SCENE);
+}
+
+TEST_F(Editor, APageChangeShowsThatPagesValues)
+{
+    Model().SetCustomModeOn(true);
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            return !editor->IsCustomAreaAnimating();
+        },
+        1000));
+    ASSERT_EQ(Model().GetCustomFxSelect(), FX_CUSTOM_SELECT_RHYTHM);
+    Model().SetInternalParamInt(INTERNAL_PARAM_SCN_ECHO_CUSTOM, 2, false); // nothing told yet
+    editor->TabPageChanged(FX_CUSTOM_SELECT_SCENE);
+    Drain();
+    EXPECT_TRUE(editor->GetCustomAreaTab()->GetSceneCustomBtn(1, 1)->getToggleState());
+}
+
+TEST_F(Editor, TapWithAutoOnTakesTheHostTempoRounded)
+{
+    // Auto switched on after the host moved to 128.506 BPM: InternalBpm still holds 120.
+    Model().SetHostParamFloat(HOST_PARAM_AUTO, 0.0f);
+    vornax::test::TestPlayHead playHead;
+    playHead.bpm = 128.506;
+    processor.setPlayHead(&playHead);
+    processor.prepareToPlay(48000.0, 512);
+    juce::AudioBuffer<float> audio(2, 512);
+    audio.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock(audio, midi);
+    Model().SetHostParamFloat(HOST_PARAM_AUTO, 1.0f);
+    Drain();
+    ASSERT_EQ(Model().GetHostParamInt(HOST_PARAM_INTERNAL_BPM), 12000);
+
+    auto* tap = Child<WidgetGateButton>(*editor, "BtnTap");
+    const auto centre = tap->getLocalBounds().getCentre().toFloat();
+    tap->mouseDown(guitest::Press(*tap, centre));
+    tap->mouseUp(guitest::Press(*tap, centre, {}));
+    Drain();
+    EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_INTERNAL_BPM), 12851); // 12850.6 rounded
+    EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_AUTO), 0);
+    processor.releaseResources();
+    processor.setPlayHead(nullptr);
+}
+
+TEST_F(Editor, ASecondClickOnTheRunningSceneFxSwitchesItOff)
+{
+    auto* echo = Child<WidgetBlinkButton>(*editor, "BtnScnEcho");
+    const auto centre = echo->getLocalBounds().getCentre().toFloat();
+    auto click = [&]
+    {
+        echo->mouseDown(guitest::Press(*echo, centre));
+        echo->mouseUp(guitest::Press(*echo, centre, {}));
+        Drain();
+    };
+    click();
+    EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_SCN_ECHO), 1);
+    EXPECT_TRUE(echo->IsBlinkOn());
+    click();
+    EXPECT_EQ(Model().GetHostParamInt(HOST_PARAM_SCN_ECHO), 0);
+    EXPECT_FALSE(echo->IsBlinkOn());
 }
 
 TEST_F(Editor, CustomSkinPassLeavesTheOtherChildrenAlone)

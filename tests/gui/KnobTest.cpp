@@ -1,4 +1,6 @@
 #include "GuiTestSupport.h"
+#include "ResCommon.h"
+#include "gui/SkinImage.h"
 #include "gui/widgets/WidgetAssistLine.h"
 #include "gui/widgets/WidgetBigKnob.h"
 #include "gui/widgets/WidgetLinearSlider.h"
@@ -223,6 +225,27 @@ TEST_F(BigKnob, GlowOnlyWithAVisibleColourAndWiderWithPush)
     };
     EXPECT_EQ(Render(knob).getPixelAt(80, 80).getRed(), 255);
     EXPECT_GT(glow(255), glow(0) + 60) << "at 80 % of the radius: faded at push 0, bright at 255";
+
+    // Solid to 56 % of the radius (80 pixels), then fading out by 66 % + push / 750.
+    knob.SetGradColours(juce::Colours::red, juce::Colours::red.withAlpha(0.0f));
+    for (int push : {0, 128, 255})
+        for (int x = 80; x < 160; x += 3)
+        {
+            knob.SetPushValue(push);
+            const double f = (x + 0.5 - 80.0) / 80.0; // the pixel centre's share of the radius
+            const double end = 0.66 + push / 750.0;
+            const double alpha = f <= 0.56 ? 1.0 : f >= end ? 0.0 : 1.0 - (f - 0.56) / (end - 0.56);
+            EXPECT_NEAR(Render(knob).getPixelAt(x, 80).getRed(), 255.0 * alpha, 6.0) << "push " << push << " x " << x;
+        }
+}
+
+TEST_F(BigKnob, PointerHiddenWhileHeld)
+{
+    const juce::Point<float> centre(80.0f, 80.0f);
+    knob.mouseDown(Press(knob, centre));
+    EXPECT_EQ(knob.getMouseCursor(), juce::MouseCursor(juce::MouseCursor::NoCursor));
+    knob.mouseUp(Press(knob, centre));
+    EXPECT_EQ(knob.getMouseCursor(), juce::MouseCursor(juce::MouseCursor::PointingHandCursor));
 }
 
 TEST(WidgetLinearSlider, WheelClampsAtTheEnds)
@@ -257,6 +280,38 @@ TEST(WidgetLinearSlider, ThumbPointFollowsTheValueAndCtrlClickResets)
     slider.mouseDrag(Event(slider, {30, 8}, {60, 8}, kCtrl));
     EXPECT_DOUBLE_EQ(slider.getValue(), 0.0) << "no drag after a Ctrl-click";
     slider.mouseUp(Press(slider, {30, 8}));
+    const juce::Point<float> thumb{float(slider.getPositionOfValue(0.0)), 8.0f}; // a press on the thumb
+    slider.mouseDown(Press(slider, thumb));
+    slider.mouseDrag(Event(slider, {40, 8}, thumb));
+    EXPECT_GT(slider.getValue(), 0.0) << "the release after the Ctrl-click lets it drag again";
+    slider.mouseUp(Press(slider, {40, 8}));
+}
+
+TEST(WidgetLinearSlider, ShiftSwitchesBetweenAbsoluteAndVelocityDragging)
+{
+    auto dragged = [](juce::ModifierKeys mods)
+    {
+        WidgetLinearSlider slider("SldRytmKnobRot", juce::Slider::LinearVertical);
+        slider.setBounds(0, 0, 16, 65);
+        slider.setRange(0.0, 255.0, 1.0);
+        slider.setTextBoxStyle(juce::Slider::NoTextBox, true, 0, 0);
+        slider.SetImages(Solid(8, 61, juce::Colours::grey), Solid(16, 5, juce::Colours::white),
+                         Solid(16, 65, juce::Colours::grey));
+        const juce::Point<float> press{8.0f, float(slider.getPositionOfValue(0.0))};
+        slider.mouseDown(Press(slider, press, mods));
+        slider.mouseDrag(Event(slider, {8.0f, 20.0f}, press, mods));
+        const double value = slider.getValue();
+        slider.mouseUp(Event(slider, {8.0f, 20.0f}, press, mods));
+        double underPointer = 0.0; // the value whose track position is nearest the pointer
+        for (double v = 0.0; v <= 255.0; v += 1.0)
+            if (std::abs(slider.getPositionOfValue(v) - 20.0) <
+                std::abs(slider.getPositionOfValue(underPointer) - 20.0))
+                underPointer = v;
+        return std::pair{value, underPointer};
+    };
+    const auto [absolute, underPointer] = dragged(juce::ModifierKeys::leftButtonModifier);
+    EXPECT_NEAR(absolute, underPointer, 1.0) << "the thumb follows the pointer";
+    EXPECT_GT(std::abs(dragged(kShift).first - underPointer), 10.0) << "with Shift the drag is velocity-based";
 }
 
 namespace
@@ -287,4 +342,49 @@ TEST(WidgetAssistLine, DashedUnlessTheSliderSitsAtAnEnd)
     overlay.SetVerticalLine(30.0f, 8.0f, true);
     EXPECT_EQ(LitRun(Render(overlay), 77, 90, 130), 40);
     EXPECT_EQ(LitRun(Render(overlay), 77, 134, 150), 0) << "lines end at 133";
+}
+
+TEST(WidgetAssistLine, LinesStartAtTheSlidersAndEachColourHasItsMarker)
+{
+    WidgetAssistLine overlay("DispSceneAssistLine");
+    overlay.setSize(kKnobSize, kKnobSize);
+    overlay.SetCurrentControlCompName("BtnScnKnob");
+    overlay.SetLineColour(WidgetAssistLine::COLOUR_CHANGE_SCENE_WHITE);
+    // Slider coordinates move by 47 across and 14 along into the overlay.
+    overlay.SetVerticalLine(30.0f, 8.0f, true);     // x 77 from y 22
+    overlay.SetHorizontalLine(100.0f, 20.0f, true); // y 147 from x 34
+    const auto lines = Render(overlay);
+    EXPECT_EQ(LitRun(lines, 77, 5, 21), 0) << "nothing above the vertical line's start";
+    EXPECT_EQ(LitRun(lines, 77, 23, 60), 37);
+    int horizontal = 0, beforeStart = 0;
+    for (int x = 5; x < 33; ++x)
+        beforeStart += lines.getPixelAt(x, 147).getBrightness() > 0.3f ? 1 : 0;
+    for (int x = 35; x < 60; ++x)
+        horizontal += lines.getPixelAt(x, 147).getBrightness() > 0.3f ? 1 : 0;
+    EXPECT_EQ(beforeStart, 0);
+    EXPECT_EQ(horizontal, 25);
+
+    // The marker of the colour, centred on the crossing (77, 147).
+    struct Case
+    {
+        WidgetAssistLine::ColourChangeIndex_t index;
+        juce::Image marker;
+    } cases[] = {{WidgetAssistLine::COLOUR_CHANGE_SCENE_PINK, VORNAX_SKIN(scn_302)},
+                 {WidgetAssistLine::COLOUR_CHANGE_SCENE_AQUA, VORNAX_SKIN(scn_304)}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.index);
+        overlay.SetLineColour(c.index);
+        const auto image = Render(overlay);
+        const int left = int(77.0f - 14.5f), top = int(147.0f - 14.5f);
+        int compared = 0;
+        for (int y = 0; y < c.marker.getHeight(); ++y)
+            for (int x = 0; x < c.marker.getWidth(); ++x)
+                if (c.marker.getPixelAt(x, y).getAlpha() == 255 && top + y < kKnobSize)
+                {
+                    EXPECT_EQ(image.getPixelAt(left + x, top + y), c.marker.getPixelAt(x, y)) << x << "," << y;
+                    ++compared;
+                }
+        EXPECT_GT(compared, 20);
+    }
 }

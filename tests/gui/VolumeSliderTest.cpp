@@ -1,4 +1,5 @@
 #include "GuiTestSupport.h"
+#include "MessagePump.h"
 #include "gui/widgets/WidgetVolumeSlider.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,51 @@ TEST_F(VolumeWidget, AtTheMaximumUpwardDragAndWheelChangeNothing)
     EXPECT_EQ(value(), 2);
 }
 
+TEST_F(VolumeWidget, AWheelStepClearsTheDragRemainder)
+{
+    label().mouseDown(Press(label(), kOnLabel));
+    DragBy(-29.0f);
+    ASSERT_EQ(widget.GetDragAccumulator(), 29);
+    label().mouseWheelMove(Press(label(), kOnLabel), guitest::Wheel(1.0f));
+    EXPECT_EQ(value(), 1);
+    EXPECT_EQ(widget.GetDragAccumulator(), 0);
+}
+
+TEST_F(VolumeWidget, ThePictureFadesInOverAHundredAndFiftyMilliseconds)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+    label().mouseDown(Press(label(), kOnLabel));
+    ASSERT_TRUE(vornax::test::PumpUntil(
+        [&]
+        {
+            return !widget.GetAnimator().isAnimating(&widget.GetSliderBack());
+        },
+        3000));
+    // An animation never ends early: whenever it is over, its time has passed.
+    EXPECT_GE(juce::Time::getMillisecondCounter() - start, 140u);
+    EXPECT_FLOAT_EQ(widget.GetSliderBack().getAlpha(), 1.0f);
+    label().mouseUp(Press(label(), kOnLabel));
+}
+
+TEST_F(VolumeWidget, TheFillShowsBelowTheValue)
+{
+    widget.SetSliderValue(-3);
+    auto& slider = widget.GetSlider();
+    ASSERT_TRUE(vornax::test::PumpUntil(
+        [&]
+        {
+            return slider.getValue() == -3.0;
+        },
+        1000));
+    // The picture as a press shows it; the slider sits at (11, 12) in it.
+    widget.GetSliderBack().setAlpha(1.0f);
+    const auto image = guitest::Render(widget.GetSliderBack());
+    const int x = 11 + 10, pos = 12 + int(slider.getPositionOfValue(-3.0));
+    EXPECT_NE(image.getPixelAt(x, pos - 8), juce::Colours::orange) << "above the value: no fill";
+    EXPECT_EQ(image.getPixelAt(x, pos + 8), juce::Colours::orange) << "below the value: the fill";
+    EXPECT_EQ(image.getPixelAt(x, pos), juce::Colours::white) << "the thumb on the value";
+}
+
 TEST_F(VolumeWidget, CtrlClickResetsAndTheFollowingDragIsSilent)
 {
     label().setText("-5", juce::dontSendNotification);
@@ -127,4 +173,16 @@ TEST_F(VolumeWidget, LabelPaintsItsNumberOverItsBackground)
         for (int x = 0; x < image.getWidth(); ++x)
             white += image.getPixelAt(x, y).getBrightness() > 0.8f ? 1 : 0;
     EXPECT_GT(white, 10);
+    // The number's ink is centred in the label.
+    double sumX = 0.0, sumY = 0.0, ink = 0.0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const double b = image.getPixelAt(x, y).getBrightness();
+            sumX += b * (x + 0.5);
+            sumY += b * (y + 0.5);
+            ink += b;
+        }
+    EXPECT_NEAR(sumX / ink, image.getWidth() / 2.0, 2.0);
+    EXPECT_NEAR(sumY / ink, image.getHeight() / 2.0, 2.0);
 }

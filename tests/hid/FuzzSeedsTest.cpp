@@ -53,6 +53,14 @@ std::map<std::string, Bytes> Seeds()
     for (std::size_t n = 0; n <= 64; n += 4)
         AddChunk(lengths, vornax::fuzz::kState, Bytes(decimal.begin(), decimal.begin() + static_cast<long>(n)));
     seeds["lengths.bin"] = lengths;
+
+    // Unplugged while playing, plugged again, plug-and-play off and on, the link button.
+    Bytes connection{2};
+    AddChunk(connection, vornax::fuzz::kState, State({{CTRL_ROLL, 1}}));
+    for (int event : {0, 1, 2, 2, 3, 3})
+        AddChunk(connection, vornax::fuzz::kConnection, Bytes(static_cast<std::size_t>(event), 0));
+    AddChunk(connection, vornax::fuzz::kState, State({{CTRL_ROLL, 1}, {CTRL_SCN_ECHO, 1}}));
+    seeds["connection.bin"] = connection;
     return seeds;
 }
 

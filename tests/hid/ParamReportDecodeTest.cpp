@@ -196,6 +196,20 @@ const DecodeCase kCases[] = {
      {},
      {},
      nullptr},
+    {"AUTO leaves Auto alone when the host moves from 999.99 to 1000 BPM",
+     [](Decoding& d)
+     {
+         d.SetHostTempo(999.99);
+         d.SetHostTempo(1000.0);
+     },
+     {{2, 1}},
+     {},
+     {HOST_PARAM_AUTO},
+     {},
+     {},
+     {},
+     {},
+     nullptr},
     {"TAP with Auto on takes the host tempo and switches Auto off",
      nullptr,
      {{3, 1}},
@@ -343,6 +357,45 @@ const DecodeCase kCases[] = {
      {},
      {{"TabPageChanged", 1}},
      nullptr},
+    {"SHIFT and NOISE step through every type from the first",
+     nullptr,
+     {{6, 1}, {27, 1}, {27, 0}, {27, 1}, {27, 0}, {27, 1}},
+     {},
+     {},
+     {{INTERNAL_PARAM_SCN_NOISE_CUSTOM, 4}},
+     {{27, 1, "TYPE2"}, {27, 1, "TYPE3"}, {27, 1, "TYPE4"}},
+     {},
+     {{"TabPageChanged", 1}, {"TabPageChanged", 1}, {"TabPageChanged", 1}},
+     nullptr},
+    {"TAP's release ends Auto's gesture alone",
+     nullptr,
+     {{3, 1}, {3, 0}},
+     {{HOST_PARAM_INTERNAL_BPM, 12000}, {HOST_PARAM_AUTO, 0}},
+     {},
+     {},
+     {},
+     {HOST_PARAM_AUTO},
+     {},
+     [](Decoding& d)
+     {
+         EXPECT_FALSE(d.M().IsGestureOpen(HOST_PARAM_AUTO));
+         EXPECT_TRUE(d.M().IsGestureOpen(HOST_PARAM_INTERNAL_BPM));
+     }},
+    {"unlinking stops the tempo repeat of TAP and NUDGE",
+     nullptr,
+     {{3, 1}, {4, 1}},
+     {{HOST_PARAM_INTERNAL_BPM, 11900}},
+     {},
+     {},
+     {},
+     {},
+     {},
+     [](Decoding& d)
+     {
+         ASSERT_TRUE(Running(d, ParamManager::PARAM_TIMER_BPM_REPEAT, 1000));
+         d.M().SetLinkState(LINK_STATE_UNLINKED);
+         EXPECT_FALSE(d.instance->clock.IsTimerRunning(ParamManager::PARAM_TIMER_BPM_REPEAT));
+     }},
     {"SIGNAL FLOW toggles and its release ends the gesture",
      nullptr,
      {{7, 1}, {7, 0}},
@@ -388,6 +441,24 @@ const DecodeCase kCases[] = {
          d.Set(13, 0);
          EXPECT_EQ(d.M().GetVoiceVolumeControl(0), 0);
      }},
+    {"KICK already on shows no type when pressed",
+     [](Decoding& d)
+     {
+         d.SetHost(HOST_PARAM_RYTM_KICK, 1);
+     },
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {},
+     [](Decoding& d)
+     {
+         d.Set(13, 1);
+         for (const auto& m : d.instance->Messages(GUI_MSG_ILLUMINATION))
+             EXPECT_FALSE(juce::String(m.text).startsWith("TYPE")) << m.text;
+     }},
     {"KICK with SHIFT steps its type on release",
      nullptr,
      {{6, 1}, {13, 1}, {13, 0}},
@@ -426,6 +497,40 @@ const DecodeCase kCases[] = {
      [](Decoding& d)
      {
          EXPECT_FALSE(d.instance->clock.IsTimerRunning(ParamManager::PARAM_TIMER_VOICE_VOL_UP));
+     }},
+    {"KICK held with SHIFT at its loudest: volume + leaves it and starts no repeat",
+     [](Decoding& d)
+     {
+         d.M().SetInternalParamInt(INTERNAL_PARAM_RYTM_KICK_VOL,
+                                   d.M().GetInternalParamMax(INTERNAL_PARAM_RYTM_KICK_VOL), false);
+     },
+     {{6, 1}, {13, 1}, {21, 1}},
+     {},
+     {},
+     {},
+     {},
+     {},
+     {{"TabPageChanged", 0}, {"TabPageChanged", 0}},
+     [](Decoding& d)
+     {
+         EXPECT_EQ(d.M().GetInternalParamInt(INTERNAL_PARAM_RYTM_KICK_VOL),
+                   d.M().GetInternalParamMax(INTERNAL_PARAM_RYTM_KICK_VOL));
+         EXPECT_FALSE(d.instance->clock.IsTimerRunning(ParamManager::PARAM_TIMER_VOICE_VOL_UP));
+     }},
+    {"volume - released while a voice is held with SHIFT stops the voice repeat",
+     nullptr,
+     {{6, 1}, {14, 1}, {22, 1}},
+     {},
+     {},
+     {{INTERNAL_PARAM_RYTM_SNARE_VOL, -1}},
+     {},
+     {},
+     {{"TabPageChanged", 0}, {"TabPageChanged", 0}},
+     [](Decoding& d)
+     {
+         EXPECT_TRUE(Running(d, ParamManager::PARAM_TIMER_VOICE_VOL_DOWN, 450));
+         d.Set(22, 0); // the snare is still held
+         EXPECT_FALSE(d.instance->clock.IsTimerRunning(ParamManager::PARAM_TIMER_VOICE_VOL_DOWN));
      }},
     {"volume + steps the common drum level and repeats after 450 ms",
      nullptr,
@@ -581,6 +686,22 @@ const DecodeCase kCases[] = {
      {
          EXPECT_FALSE(d.M().IsSceneReleaseArmed());
      }},
+    {"with the release held, pressing the Scene FX that is on unmarks it before arming it",
+     [](Decoding& d)
+     {
+         d.SetHost(HOST_PARAM_SCN_ECHO, 1);
+     },
+     {{43, 1}, {26, 1}},
+     {{HOST_PARAM_RLS_ON, 1}, {HOST_PARAM_SCN_ECHO, 1}},
+     {},
+     {},
+     {{26, 0, "RLS_URA"}, {26, 1, "RLS_URA"}, {26, 0, "TYPE1"}},
+     {},
+     {},
+     [](Decoding& d)
+     {
+         EXPECT_TRUE(d.M().IsSceneReleaseArmed());
+     }},
     {"ADD FX toggles the Add FX",
      nullptr,
      {{35, 1}, {35, 0}},
@@ -644,6 +765,33 @@ const DecodeCase kCases[] = {
      {HOST_PARAM_RLS_FX_SELECT},
      {},
      nullptr},
+    {"release select names the length of the effect it selects",
+     [](Decoding& d)
+     {
+         d.M().SetInternalParamInt(INTERNAL_PARAM_RLS_FX3_CUSTOM, 6, false);
+     },
+     {{42, 1}},
+     {{HOST_PARAM_RLS_FX_SELECT, 3}},
+     {},
+     {},
+     {{42, 0, "8/1"}}, // the sixth backspin length
+     {},
+     {},
+     nullptr},
+    {"the release's release clears the rhythm modes",
+     nullptr,
+     {{13, 1}, {43, 1}, {43, 0}},
+     {{HOST_PARAM_RYTM_KICK, 1}, {HOST_PARAM_RLS_ON, 1}, {HOST_PARAM_RLS_ON, 0}},
+     {},
+     {},
+     {},
+     {HOST_PARAM_RLS_ON},
+     {},
+     [](Decoding& d)
+     {
+         for (int slot = 0; slot < kRhythmSectionModeSlots; ++slot)
+             EXPECT_EQ(d.M().GetRhythmModeState(slot), 0) << "slot " << slot;
+     }},
     {"the release plays and names the echo's length",
      nullptr,
      {{43, 1}, {43, 0}},
@@ -675,6 +823,19 @@ const DecodeCase kCases[] = {
      {HOST_PARAM_RLS_ON},
      {{INTERNAL_PARAM_RLS_FX2_CUSTOM, 4}},
      {{43, 1, "3/4"}},
+     {},
+     {{"TabPageChanged", 2}},
+     nullptr},
+    {"SHIFT and the release wrap the echo from 8 to 1",
+     [](Decoding& d)
+     {
+         d.M().SetInternalParamInt(INTERNAL_PARAM_RLS_FX2_CUSTOM, 8, false);
+     },
+     {{6, 1}, {43, 1}},
+     {},
+     {},
+     {{INTERNAL_PARAM_RLS_FX2_CUSTOM, 1}},
+     {{43, 1, "1/8"}},
      {},
      {{"TabPageChanged", 2}},
      nullptr},

@@ -3,6 +3,7 @@
 
 #include "hid/InstanceCountManager.h"
 #include "platform/hid/LinuxHidBackend.h"
+#include "platform/juce/MessageThreadRunLoop.h"
 
 #include <dlfcn.h>
 
@@ -273,7 +274,40 @@ TEST_F(VornHidTest, RemovingTheLastReportListenerClearsTheConnectionFlag)
     hid->AddListenerForReceive(&a);
     EXPECT_FALSE(VornHid::IsConnect(bundleA));
     EXPECT_EQ(hid->ReqDeviceColour(), VornHid::HID_RESULT_NOT_CONNECTED);
+    // The unit is still held, but the link counts it as gone: its retries and keep-alive stay silent.
+    hid->timerCallback(VornHid::HID_TIMER_COLOUR_RETRY);
+    hid->timerCallback(VornHid::HID_TIMER_KEEP_ALIVE);
     EXPECT_TRUE(unit->OutputReports().empty());
+}
+
+TEST_F(VornHidTest, RemovingAnUnlistedListenerFromTheEmptyListClearsTheConnectionFlag)
+{
+    auto unit = PlugUnit();
+    VornHid* hid = Get(bundleA);
+    ASSERT_NE(hid, nullptr);
+    ASSERT_TRUE(VornHid::IsConnect(bundleA));
+    RecordingListener stranger;
+    hid->RemoveListenerForReceive(&stranger);
+    EXPECT_FALSE(VornHid::IsConnect(bundleA));
+}
+
+TEST_F(VornHidTest, TheDeviceListIsReadAgainEveryHalfSecond)
+{
+    // The image's own listing period, on the test's loop: turns of the message thread's loop.
+    bundleA.enumerateEveryTurns = LinkContext::ForThisImage().enumerateEveryTurns;
+    VornHid* hid = Get(bundleA);
+    ASSERT_NE(hid, nullptr);
+    RecordingListener l;
+    hid->AddListenerForConnect(&l);
+    auto unit = PlugUnit();
+    int turns = 0;
+    while (l.states.empty() && turns < 1000)
+    {
+        loop.Turn();
+        ++turns;
+    }
+    EXPECT_EQ(l.states, std::vector<bool>{true});
+    EXPECT_EQ(turns * vornax::platform::MessageThreadRunLoop::kTurnIntervalMs, 500);
 }
 
 TEST_F(VornHidTest, ScriptedAnswersReachTheReportListeners)
