@@ -761,11 +761,17 @@ TEST(TimersOnTheMessageLoop, TapGestureEndsAboutOneAndAHalfSecondsAfterTheLastTa
     const auto events = recorder.Take();
     EXPECT_TRUE(test::GesturesBalanced(events));
     EXPECT_GE(events.back().timeMs - lastTap, kTapGestureMs - test::kTimerEarlyMs);
-    // The tempo of the taps' interval (6,000,000 / ms in hundredths of a BPM), switched to Auto
-    // off first; one hundredth either way for the rounding to 0.1 ms.
-    constexpr double kCentiBpmMs = 6000000.0;
+    // The tempo of the taps' interval, measured in units of 0.1 ms (600,000,000 / units in
+    // hundredths of a BPM, rounded), switched to Auto off first.
+    constexpr double kCentiBpmTapUnits = 60000000.0;
+    const auto tapUnits = [](double ms)
+    {
+        return std::round(ms * 10.0);
+    };
     EXPECT_EQ(model.GetHostParamInt(HOST_PARAM_AUTO), 0);
-    EXPECT_GE(model.GetHostParamInt(HOST_PARAM_INTERNAL_BPM), kCentiBpmMs / (afterLastTap - beforeFirstTap) - 1.0);
-    EXPECT_LE(model.GetHostParamInt(HOST_PARAM_INTERNAL_BPM), kCentiBpmMs / (lastTap - afterFirstTap) + 1.0);
+    EXPECT_GE(model.GetHostParamInt(HOST_PARAM_INTERNAL_BPM),
+              std::floor(kCentiBpmTapUnits / tapUnits(afterLastTap - beforeFirstTap)));
+    EXPECT_LE(model.GetHostParamInt(HOST_PARAM_INTERNAL_BPM),
+              std::ceil(kCentiBpmTapUnits / tapUnits(lastTap - afterFirstTap)));
 }
 } // namespace
