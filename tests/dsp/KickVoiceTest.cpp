@@ -361,7 +361,8 @@ TEST(KickVoice, EveryCodeScalesByItsTypeGainTheHitLevelAndTheSlotGain)
         double typeGain;
     };
     const Case cases[] = {{1, 0.63095737}, {0, 0.70794576}, {2, 0.56234133}, {4, 1.1220185}, {3, 1.0}, {5, 0.7943282}};
-    constexpr int kFrames = kStrikeFrame + 30;
+    constexpr size_t kSineSpan = 1300; // samples after the strike the sine's peak is read over
+    constexpr int kFrames = kStrikeFrame + static_cast<int>(kSineSpan) / kFrame + 1;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.code);
@@ -382,7 +383,8 @@ TEST(KickVoice, EveryCodeScalesByItsTypeGainTheHitLevelAndTheSlotGain)
         {
             // The sine's own peak, before its envelope acts (hold 2 or more: the first 1386 samples).
             double sinePeak = 0.0;
-            for (size_t n = 200; n < 1300; ++n)
+            ASSERT_GE(full.left.size(), kStrikeFrame * kFrame + kSineSpan);
+            for (size_t n = 200; n < kSineSpan; ++n)
                 sinePeak = std::max(sinePeak, static_cast<double>(std::fabs(full.left[kStrikeFrame * kFrame + n])));
             EXPECT_NEAR(sinePeak, 0.31622776 * c.typeGain * SlotGainAt(240), 0.005 * sinePeak);
         }
