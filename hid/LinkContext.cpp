@@ -1,6 +1,7 @@
 #include "LinkContext.h"
 
 #include "InstanceCountManager.h"
+#include "InstanceCounterPath.h"
 #include "platform/hid/LinuxHidBackend.h"
 #include "platform/juce/MessageThreadRunLoop.h"
 
@@ -38,7 +39,7 @@ LinkContext& LinkContext::ForThisImage()
             };
             runLoop = &messageLoop;
             enumerateEveryTurns = kEnumerateEveryTurns;
-            counterLibraryPath = VORNAX_INSTANCE_COUNTER_PATH;
+            counterLibraryPath = InstanceCounterPath();
             alerts = &alertSink;
         }
     };
