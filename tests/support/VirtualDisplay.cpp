@@ -105,17 +105,32 @@ int VirtualDisplay::CountWindowsTitled(const std::string& title) const
     return count;
 }
 
-/** Xvfb on a free display number, which it reports once it accepts connections. The child
-    only makes system calls before it runs the server: it may be forked from a process whose
-    other threads hold locks. */
+/** Xvfb on a display number of its own, from 100 up: never :0, which JUCE opens when DISPLAY
+    is unset, so that no other test process reaches this server. */
 std::string VirtualDisplay::StartServer()
+{
+    constexpr int kFirst = 100, kSpan = 800, kAttempts = 20;
+    for (int attempt = 0; attempt < kAttempts; ++attempt)
+    {
+        const std::string number = std::to_string(kFirst + (getpid() + 37 * attempt) % kSpan);
+        if (Launch(number))
+            return number;
+    }
+    return {};
+}
+
+/** True when Xvfb runs on :number; it says so once it accepts connections, and ends without a
+    word when the number is taken. The child only makes system calls before it runs the
+    server: it may be forked from a process whose other threads hold locks. */
+bool VirtualDisplay::Launch(const std::string& number)
 {
     int ready[2];
     if (pipe(ready) != 0)
-        return {};
+        return false;
+    const std::string name = ":" + number;
     const std::string fd = std::to_string(ready[1]);
-    const char* const argv[] = {"Xvfb",        "-displayfd", fd.c_str(), "-screen", "0",
-                                "1024x768x24", "-nolisten",  "tcp",      nullptr};
+    const char* const argv[] = {"Xvfb", name.c_str(),  "-displayfd", fd.c_str(), "-screen",
+                                "0",    "1024x768x24", "-nolisten",  "tcp",      nullptr};
     server = fork();
     if (server == 0)
     {
@@ -129,12 +144,17 @@ std::string VirtualDisplay::StartServer()
         _exit(127);
     }
     close(ready[1]);
-    std::string number;
+    std::string reported;
     char c = 0;
     while (server > 0 && read(ready[0], &c, 1) == 1 && c != '\n')
-        number += c;
+        reported += c;
     close(ready[0]);
-    return number;
+    if (server > 0 && reported == number)
+        return true;
+    if (server > 0)
+        waitpid(server, nullptr, 0);
+    server = -1;
+    return false;
 }
 
 /** The XSETTINGS selection of screen 0, with a theme and a window scale. */

@@ -36,6 +36,7 @@ public:
 
 private:
     std::string StartServer();
+    bool Launch(const std::string& number);
     void OwnDesktopSettings();
     unsigned int Atom(const std::string& name) const;
 
