@@ -2,6 +2,7 @@
 
 #include "AudioChecks.h"
 #include "PluginHost.h"
+#include "ToolProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,20 @@ TEST(PluginDefaults, TheLv2ManifestAndAFreshLv2InstanceAgreeWithAFreshVst3Instan
     // Not all at the bottom of their range: Auto, the tempo, the flow and the selections start up.
     EXPECT_EQ(fromVst3.at("Auto"), 1.0f);
     EXPECT_GT(fromVst3.at("InternalBpm"), 0.0f);
+}
+
+TEST(PluginHostLv2, ABundleThatAnotherBundleOfItsPluginHidesIsRefused)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    // A copy outside ~/.lv2, where JUCE's LV2 hosting finds the test's own bundle first.
+    const auto folder = OwnTemporary("vornax-hidden-lv2");
+    const auto copy = folder.getChildFile(juce::File(VORNAX_LV2_BUNDLE).getFileName());
+    ASSERT_TRUE(copy.createDirectory());
+    ASSERT_TRUE(juce::File(VORNAX_LV2_BUNDLE).copyDirectoryTo(copy));
+    juce::String error;
+    EXPECT_EQ(vornax::host::LoadPlugin(copy, 48000.0, 512, error), nullptr);
+    EXPECT_TRUE(error.contains(VORNAX_LV2_BUNDLE)) << error;
+    EXPECT_TRUE(folder.deleteRecursively());
 }
 
 TEST_P(PluginBinary, At48kTheOutputIsTheInputOneFrameLaterAfterPriming)

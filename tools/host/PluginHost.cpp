@@ -4,15 +4,43 @@ namespace vornax::host
 {
 namespace
 {
+bool Declares(const juce::File& bundle, const juce::String& uri)
+{
+    return bundle.getChildFile("manifest.ttl").loadFileAsString().contains("<" + uri + ">");
+}
+
 juce::String FindLv2Uri(juce::LV2PluginFormat& format, const juce::File& bundle)
 {
-    const auto manifest = bundle.getChildFile("manifest.ttl").loadFileAsString();
     const auto uris =
         format.searchPathsForPlugins(juce::FileSearchPath(bundle.getParentDirectory().getFullPathName()), false, false);
     for (const auto& uri : uris)
-        if (manifest.contains("<" + uri + ">"))
+        if (Declares(bundle, uri))
             return uri;
     return {};
+}
+
+/** The bundle that JUCE's LV2 hosting takes uri from. It finds plug-ins by URI only, and lilv
+    keeps the first bundle of a URI that it reads: JUCE reads its default folders (~/.lv2 first)
+    before the folder it is given, so an installed or copied bundle of the same plug-in wins. */
+juce::File BundleLoadedFor(juce::LV2PluginFormat& format, const juce::File& requested, const juce::String& uri)
+{
+    auto folders = format.getDefaultLocationsToSearch();
+    folders.add(requested.getParentDirectory());
+    for (int i = 0; i < folders.getNumPaths(); ++i)
+    {
+        bool requestedDeclares = false;
+        for (const auto& bundle : folders[i].findChildFiles(juce::File::findDirectories, false, "*.lv2"))
+        {
+            if (!Declares(bundle, uri))
+                continue;
+            if (bundle != requested)
+                return bundle;
+            requestedDeclares = true;
+        }
+        if (requestedDeclares)
+            return requested;
+    }
+    return requested;
 }
 
 /** The input and output of an in-place render of one buffer. */
@@ -64,7 +92,16 @@ std::unique_ptr<juce::AudioPluginInstance> LoadPlugin(const juce::File& bundle, 
         auto lv2 = std::make_unique<juce::LV2PluginFormat>();
         const auto uri = FindLv2Uri(*lv2, bundle);
         if (uri.isNotEmpty())
+        {
+            const auto loaded = BundleLoadedFor(*lv2, bundle, uri);
+            if (loaded != bundle)
+            {
+                error = bundle.getFullPathName() + " cannot be loaded: JUCE's LV2 hosting takes its plug-in " + uri +
+                        " from " + loaded.getFullPathName() + ", which it finds first";
+                return nullptr;
+            }
             lv2->findAllTypesForFile(found, uri);
+        }
         format = std::move(lv2);
     }
     else
