@@ -136,17 +136,17 @@ TEST(PluginDefaults, TheLv2ManifestAndAFreshLv2InstanceAgreeWithAFreshVst3Instan
     EXPECT_GT(fromVst3.at("InternalBpm"), 0.0f);
 }
 
-TEST(PluginHostLv2, ABundleThatAnotherBundleOfItsPluginHidesIsRefused)
+TEST(PluginHostLv2, ABundleBesideAnotherBundleOfItsPluginIsRefused)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    // A copy outside ~/.lv2, where JUCE's LV2 hosting finds the test's own bundle first.
-    const auto folder = OwnTemporary("vornax-hidden-lv2");
-    const auto copy = folder.getChildFile(juce::File(VORNAX_LV2_BUNDLE).getFileName());
-    ASSERT_TRUE(copy.createDirectory());
-    ASSERT_TRUE(juce::File(VORNAX_LV2_BUNDLE).copyDirectoryTo(copy));
+    const auto folder = OwnTemporary("vornax-two-lv2");
+    const auto first = folder.getChildFile("First.lv2");
+    const auto second = folder.getChildFile("Second.lv2");
+    ASSERT_TRUE(juce::File(VORNAX_LV2_BUNDLE).copyDirectoryTo(first));
+    ASSERT_TRUE(juce::File(VORNAX_LV2_BUNDLE).copyDirectoryTo(second));
     juce::String error;
-    EXPECT_EQ(vornax::host::LoadPlugin(copy, 48000.0, 512, error), nullptr);
-    EXPECT_TRUE(error.contains(VORNAX_LV2_BUNDLE)) << error;
+    EXPECT_EQ(vornax::host::LoadPlugin(first, 48000.0, 512, error), nullptr);
+    EXPECT_TRUE(error.contains(second.getFullPathName())) << error;
     EXPECT_TRUE(folder.deleteRecursively());
 }
 

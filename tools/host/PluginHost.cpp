@@ -19,28 +19,19 @@ juce::String FindLv2Uri(juce::LV2PluginFormat& format, const juce::File& bundle)
     return {};
 }
 
-/** The bundle that JUCE's LV2 hosting takes uri from. It finds plug-ins by URI only, and lilv
-    keeps the first bundle of a URI that it reads: JUCE reads its default folders (~/.lv2 first)
-    before the folder it is given, so an installed or copied bundle of the same plug-in wins. */
-juce::File BundleLoadedFor(juce::LV2PluginFormat& format, const juce::File& requested, const juce::String& uri)
+/** Another bundle of the plug-in uri that JUCE's LV2 hosting reads besides the requested one, or
+    none. It finds plug-ins by URI only, in its default folders (~/.lv2, /usr/lib/lv2,
+    /usr/local/lib/lv2) and the folders it is given, and with two bundles of one URI it may take
+    the binary of either, whichever was asked for. */
+juce::File OtherBundleOf(juce::LV2PluginFormat& format, const juce::File& requested, const juce::String& uri)
 {
     auto folders = format.getDefaultLocationsToSearch();
     folders.add(requested.getParentDirectory());
     for (int i = 0; i < folders.getNumPaths(); ++i)
-    {
-        bool requestedDeclares = false;
         for (const auto& bundle : folders[i].findChildFiles(juce::File::findDirectories, false, "*.lv2"))
-        {
-            if (!Declares(bundle, uri))
-                continue;
-            if (bundle != requested)
+            if (bundle != requested && Declares(bundle, uri))
                 return bundle;
-            requestedDeclares = true;
-        }
-        if (requestedDeclares)
-            return requested;
-    }
-    return requested;
+    return {};
 }
 
 /** The input and output of an in-place render of one buffer. */
@@ -93,11 +84,11 @@ std::unique_ptr<juce::AudioPluginInstance> LoadPlugin(const juce::File& bundle, 
         const auto uri = FindLv2Uri(*lv2, bundle);
         if (uri.isNotEmpty())
         {
-            const auto loaded = BundleLoadedFor(*lv2, bundle, uri);
-            if (loaded != bundle)
+            const auto other = OtherBundleOf(*lv2, bundle, uri);
+            if (other != juce::File())
             {
-                error = bundle.getFullPathName() + " cannot be loaded: JUCE's LV2 hosting takes its plug-in " + uri +
-                        " from " + loaded.getFullPathName() + ", which it finds first";
+                error = bundle.getFullPathName() + " cannot be told apart from " + other.getFullPathName() +
+                        ", another bundle of " + uri + ": JUCE's LV2 hosting may load either";
                 return nullptr;
             }
             lv2->findAllTypesForFile(found, uri);

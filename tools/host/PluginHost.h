@@ -13,7 +13,7 @@
 namespace vornax::host
 {
 /** Loads a .vst3 bundle or an .lv2 bundle; returns null and fills error on failure, also when
-    another bundle of the same LV2 plug-in would be loaded in its place. */
+    JUCE's LV2 hosting sees another bundle of the same LV2 plug-in, which it may load instead. */
 std::unique_ptr<juce::AudioPluginInstance> LoadPlugin(const juce::File& bundle, double sampleRate, int blockSize,
                                                       juce::String& error);
 
