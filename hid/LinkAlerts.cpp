@@ -1,5 +1,7 @@
 #include "LinkAlerts.h"
 
+#include "AlertDisplay.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace
@@ -24,9 +26,7 @@ const char* TextOf(LinkErrorId id)
 
 void AsyncAlertWindowSink::ShowWarning(const juce::String& title, const juce::String& text)
 {
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
-        return;
-    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr || !DisplayCanTakeAlert())
         return;
     juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, text);
 }

@@ -10,7 +10,7 @@ public:
     virtual void ShowWarning(const juce::String& title, const juce::String& text) = 0;
 };
 
-/** Asynchronous warning boxes; nothing is shown when there is no display (headless runs). */
+/** Asynchronous warning boxes; nothing is shown where no display can take one (headless runs). */
 class AsyncAlertWindowSink : public LinkAlertSink
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "InstanceCountManager.h"
 #include "MessageThread.h"
+#include "InstanceCounterPath.h"
 #include "platform/hid/LinuxHidBackend.h"
 #include "platform/juce/MessageThreadRunLoop.h"
 
@@ -32,7 +33,7 @@ LinkContext& LinkContext::ForThisImage()
             };
             runLoop = &messageLoop;
             enumerateEveryTurns = kEnumerateEveryTurns;
-            counterLibraryPath = VORNAX_INSTANCE_COUNTER_PATH;
+            counterLibraryPath = InstanceCounterPath();
             alerts = &alertSink;
         }
     };

@@ -2,6 +2,7 @@
 // settings a host cannot automate, so each is loaded from a saved state as a host loads a
 // project; the slot's button held with the rhythm knob in zone 1 then strikes it once a beat.
 
+#include "FreshInstance.h"
 #include "HostedRender.h"
 #include "HostedState.h"
 #include "SavedState.h"
@@ -96,7 +97,8 @@ protected:
         auto plugin = LoadPrepared(GetParam().bundle, kRate, kBlock);
         if (plugin == nullptr)
             return {};
-        SavedState state = SavedState::Defaults();
+        SettleFresh(*plugin, GetParam().unwrap);
+        SavedState state = FreshState();
         state.Internal(slot.customIndex) = type;
         const Bytes chunk = BuildChunk(state).bytes;
         juce::MemoryBlock base;

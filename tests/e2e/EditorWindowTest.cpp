@@ -7,61 +7,30 @@
 #include "MessagePump.h"
 #include "PluginHost.h"
 #include "SavedState.h"
+#include "VirtualDisplay.h"
 
 #include <X11/Xlib.h>
 
-#include <csignal>
-#include <cstdlib>
-#include <sys/prctl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
+
+extern char** environ;
 
 using namespace vornax::test;
 
 namespace
 {
-/** Starts Xvfb on a display of its own unless the tests already run on one. */
-class VirtualDisplay : public ::testing::Environment
+/** The windows go on a virtual display of the test's own, which also answers the desktop
+    settings the framework reads, so that neither the host nor a plug-in starts a child process
+    to read them. Started while the process has one thread. */
+VirtualDisplay& TheDisplay()
 {
-public:
-    void SetUp() override
-    {
-        if (std::getenv("DISPLAY") != nullptr)
-            return;
-        const int number = 200 + static_cast<int>(getpid() % 700);
-        const std::string display = ":" + std::to_string(number);
-        server = fork();
-        if (server == 0)
-        {
-            // The server ends with the test, however the test ends, and does not hold its output.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            freopen("/dev/null", "w", stdout);
-            freopen("/dev/null", "w", stderr);
-            execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        const juce::File socket("/tmp/.X11-unix/X" + juce::String(number));
-        const auto end = juce::Time::getMillisecondCounterHiRes() + kStartMs;
-        while (!socket.exists() && juce::Time::getMillisecondCounterHiRes() < end)
-            juce::Thread::sleep(50);
-        setenv("DISPLAY", display.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (server <= 0)
-            return;
-        kill(server, SIGTERM);
-        waitpid(server, nullptr, 0);
-    }
+    static VirtualDisplay display;
+    return display;
+}
 
-private:
-    // How long the server may take to start on a busy machine.
-    static constexpr double kStartMs = 30000.0;
-    pid_t server = -1;
-};
-
-[[maybe_unused]] auto* const display = ::testing::AddGlobalTestEnvironment(new VirtualDisplay);
+[[maybe_unused]] const bool kDisplayStarted = TheDisplay().IsUp();
 
 struct Format
 {
@@ -201,20 +170,20 @@ INSTANTIATE_TEST_SUITE_P(Formats, EditorWindow, ::testing::ValuesIn(kFormats),
 
 TEST(StandaloneWindow, StartsAndShowsTheEditor)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    juce::ChildProcess app;
-    ASSERT_TRUE(app.start(juce::StringArray{VORNAX_STANDALONE_APP}));
+    ASSERT_TRUE(TheDisplay().IsUp()) << "Xvfb did not start";
+    pid_t app = 0;
+    char* const argv[] = {const_cast<char*>(VORNAX_STANDALONE_APP), nullptr};
+    ASSERT_EQ(posix_spawn(&app, VORNAX_STANDALONE_APP, nullptr, nullptr, argv, environ), 0);
     // It keeps running with its window on the display; a busy machine may take a while to start it.
     constexpr double kStartMs = 60000.0;
     bool shown = false;
     for (const double end = Now() + kStartMs; !shown && Now() < end;)
     {
         juce::Thread::sleep(100);
-        juce::ChildProcess windows;
-        if (windows.start(juce::StringArray{"xwininfo", "-root", "-tree"}))
-            shown = windows.readAllProcessOutput().contains("\"VORNAX Plug-in\"");
+        shown = TheDisplay().CountWindowsTitled("VORNAX Plug-in") > 0;
     }
-    EXPECT_TRUE(app.isRunning());
+    EXPECT_EQ(waitpid(app, nullptr, WNOHANG), 0) << "it ended";
     EXPECT_TRUE(shown);
-    app.kill();
+    kill(app, SIGKILL);
+    waitpid(app, nullptr, 0);
 }

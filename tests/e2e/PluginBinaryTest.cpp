@@ -2,8 +2,11 @@
 
 #include "AudioChecks.h"
 #include "PluginHost.h"
+#include "ToolProcess.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <map>
 #include <random>
@@ -133,6 +136,24 @@ TEST(PluginDefaults, TheLv2ManifestAndAFreshLv2InstanceAgreeWithAFreshVst3Instan
     // Not all at the bottom of their range: Auto, the tempo, the flow and the selections start up.
     EXPECT_EQ(fromVst3.at("Auto"), 1.0f);
     EXPECT_GT(fromVst3.at("InternalBpm"), 0.0f);
+}
+
+TEST(PluginHostLv2, ABundleThatAnotherInADefaultFolderCouldStandInForIsRefused)
+{
+    // JUCE's LV2 hosting also reads ~/.lv2: a home of the test's own holds the other bundle.
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto folder = OwnTemporary("vornax-two-lv2");
+    const auto first = folder.getChildFile("build").getChildFile("First.lv2");
+    const auto second = folder.getChildFile(".lv2").getChildFile("Second.lv2");
+    ASSERT_TRUE(juce::File(VORNAX_LV2_BUNDLE).copyDirectoryTo(first));
+    ASSERT_TRUE(juce::File(VORNAX_LV2_BUNDLE).copyDirectoryTo(second));
+    const juce::String home = juce::SystemStats::getEnvironmentVariable("HOME", {});
+    setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    juce::String error;
+    EXPECT_EQ(vornax::host::LoadPlugin(first, 48000.0, 512, error), nullptr);
+    EXPECT_TRUE(error.contains(second.getFullPathName())) << error;
+    setenv("HOME", home.toRawUTF8(), 1);
+    EXPECT_TRUE(folder.deleteRecursively());
 }
 
 TEST_P(PluginBinary, At48kTheOutputIsTheInputOneFrameLaterAfterPriming)

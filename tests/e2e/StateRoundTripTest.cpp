@@ -1,6 +1,7 @@
 // A project saved in a host restores every parameter and setting exactly: the built VST3 and
 // LV2 loaded through JUCE's hosting, our chunk carried inside each wrapper's own state.
 
+#include "FreshInstance.h"
 #include "HostedState.h"
 #include "MessagePump.h"
 #include "PluginHost.h"
@@ -103,7 +104,8 @@ TEST_P(StateRoundTrip, AFreshInstanceSavesTheDefaultChunk)
 {
     auto plugin = Load();
     ASSERT_NE(plugin, nullptr);
-    EXPECT_EQ(GetParam().unwrap(Save(*plugin)), BuildChunk(SavedState::Defaults()).bytes);
+    SettleFresh(*plugin, GetParam().unwrap);
+    EXPECT_EQ(GetParam().unwrap(Save(*plugin)), BuildChunk(FreshState()).bytes);
 }
 
 TEST_P(StateRoundTrip, EveryParameterAndSettingComesBackExactly)
@@ -194,10 +196,11 @@ TEST_P(StateRoundTrip, ADamagedChunkChangesNothing)
 {
     auto plugin = Load();
     ASSERT_NE(plugin, nullptr);
+    SettleFresh(*plugin, GetParam().unwrap);
     auto chunk = BuildChunk(Everything());
     chunk.PatchU32(0, 271); // one more than follows
     Restore(*plugin, GetParam().wrap(Save(*plugin), chunk.bytes));
-    EXPECT_EQ(GetParam().unwrap(Save(*plugin)), BuildChunk(SavedState::Defaults()).bytes);
+    EXPECT_EQ(GetParam().unwrap(Save(*plugin)), BuildChunk(FreshState()).bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, StateRoundTrip, ::testing::ValuesIn(kFormats),

@@ -53,14 +53,32 @@ private:
     std::string link;
 };
 
+bool Declares(const juce::File& bundle, const juce::String& uri)
+{
+    return bundle.getChildFile("manifest.ttl").loadFileAsString().contains("<" + uri + ">");
+}
+
 /** The URI of the plug-in in bundle, which the format has loaded: the one its manifest names (the
     format also knows the plug-ins of the default LV2 directories). */
 juce::String FindLv2Uri(juce::LV2PluginFormat& format, const juce::File& bundle, const SoleBundleDirectory& sole)
 {
-    const auto manifest = bundle.getChildFile("manifest.ttl").loadFileAsString();
     for (const auto& uri : format.searchPathsForPlugins(juce::FileSearchPath(sole.GetPath()), false, false))
-        if (manifest.contains("<" + uri + ">"))
+        if (Declares(bundle, uri))
             return uri;
+    return {};
+}
+
+/** Another bundle of the plug-in uri in JUCE's default LV2 folders (~/.lv2, /usr/lib/lv2,
+    /usr/local/lib/lv2), which its hosting reads besides the requested one, or none. It finds
+    plug-ins by URI only, and with two bundles of one URI it may take the binary of either,
+    whichever was asked for. */
+juce::File OtherBundleOf(juce::LV2PluginFormat& format, const juce::File& requested, const juce::String& uri)
+{
+    const auto folders = format.getDefaultLocationsToSearch();
+    for (int i = 0; i < folders.getNumPaths(); ++i)
+        for (const auto& bundle : folders[i].findChildFiles(juce::File::findDirectories, false, "*.lv2"))
+            if (bundle.getLinkedTarget() != requested.getLinkedTarget() && Declares(bundle, uri))
+                return bundle;
     return {};
 }
 
@@ -120,7 +138,16 @@ std::unique_ptr<juce::AudioPluginInstance> LoadPlugin(const juce::File& bundle, 
         }
         const auto uri = FindLv2Uri(*lv2, bundle, *sole);
         if (uri.isNotEmpty())
+        {
+            const auto other = OtherBundleOf(*lv2, bundle, uri);
+            if (other != juce::File())
+            {
+                error = bundle.getFullPathName() + " cannot be told apart from " + other.getFullPathName() +
+                        ", another bundle of " + uri + ": JUCE's LV2 hosting may load either";
+                return nullptr;
+            }
             lv2->findAllTypesForFile(found, uri);
+        }
         format = std::move(lv2);
     }
     else

@@ -12,7 +12,8 @@
 */
 namespace vornax::host
 {
-/** Loads a .vst3 bundle or an .lv2 bundle; returns null and fills error on failure. */
+/** Loads a .vst3 bundle or an .lv2 bundle; returns null and fills error on failure, also when
+    JUCE's LV2 hosting sees another bundle of the same LV2 plug-in, which it may load instead. */
 std::unique_ptr<juce::AudioPluginInstance> LoadPlugin(const juce::File& bundle, double sampleRate, int blockSize,
                                                       juce::String& error);
 
