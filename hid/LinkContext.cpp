@@ -1,8 +1,8 @@
 #include "LinkContext.h"
 
 #include "InstanceCountManager.h"
-#include "MessageThread.h"
 #include "InstanceCounterPath.h"
+#include "MessageThread.h"
 #include "platform/hid/LinuxHidBackend.h"
 #include "platform/juce/MessageThreadRunLoop.h"
 
