@@ -66,42 +66,54 @@ TEST_F(ModFx, JetAtFullKnobIsACombOf250SamplesWithFeedback0678)
 
 TEST_F(ModFx, PhaserFollowsItsAllPassChainFromTheStart)
 {
-    // Knob 255 from the start: 8.9 kHz, output gain 0.3, fully wet once the 5-frame dry ramp
-    // from 1 to 0 is over; the send ramp and the input fade both rise over 160 samples.
-    Select(SCENE_FX_MOD_TYPE2, 255);
-    const int frames = 60;
-    std::vector<float> in(static_cast<size_t>(frames * kFrame));
-    for (size_t i = 0; i < in.size(); ++i)
-        in[i] = static_cast<float>(0.4 * std::sin(2.0 * kPi * 700.0 * static_cast<double>(i) / 48000.0) +
-                                   0.2 * std::sin(2.0 * kPi * 5300.0 * static_cast<double>(i) / 48000.0));
-    const auto out = Run(in);
-
-    const double w = 2.0 * kPi * 8900.0 / 48000.0;
-    const float target = static_cast<float>((w - 2.0) / (w + 2.0));
-    float a = -0.96148628f;
-    float s[6] = {}, lp = 0.0f, last = 0.0f;
-    for (int n = 0; n < frames * kFrame; ++n)
+    // From the start at the knob: the all-pass frequency 300 + 8600 xc^3 Hz and the output gain
+    // 0.7 - 0.4 xc; the wet gain starts at its law, the dry ramps from 1 to its law over 5 frames;
+    // the send ramp and the input fade both rise over 160 samples.
+    for (int knob : {255, 130, 40})
     {
-        const float ramp = std::min(1.0f, static_cast<float>(n + 1) / 160.0f);
-        if (n < 16) // the first half frame moves the coefficient from its rest to the target
-            a += (target - -0.96148628f) / 16.0f;
-        const float x = in[static_cast<size_t>(n)] * ramp; // the send ramp
-        lp = lp * 0.27009085f + last * 0.7299092f;
-        float v = (0.7f * lp + x) * ramp; // the input fade
-        for (float& st : s)
+        SCOPED_TRACE(knob);
+        Restart();
+        Select(SCENE_FX_MOD_TYPE2, knob);
+        const int frames = 60;
+        std::vector<float> in(static_cast<size_t>(frames * kFrame));
+        for (size_t i = 0; i < in.size(); ++i)
+            in[i] = static_cast<float>(0.4 * std::sin(2.0 * kPi * 700.0 * static_cast<double>(i) / 48000.0) +
+                                       0.2 * std::sin(2.0 * kPi * 5300.0 * static_cast<double>(i) / 48000.0));
+        const auto out = Run(in);
+
+        // In single precision: near 300 Hz the six stages and their feedback turn a coefficient
+        // rounded otherwise into output errors of a few 1e-5.
+        const float xc = static_cast<float>(X(knob));
+        const float w = 2.0f * static_cast<float>(kPi) * (300.0f + 8600.0f * xc * xc * xc) / 48000.0f;
+        const float target = (w - 2.0f) / (w + 2.0f);
+        const float gain = 0.7f - 0.4f * xc;
+        const float wetGain = static_cast<float>(PhaserWet(knob));
+        const float dryLaw = static_cast<float>(PhaserDry(knob));
+        float a = -0.96148628f;
+        float s[6] = {}, lp = 0.0f, last = 0.0f;
+        for (int n = 0; n < frames * kFrame; ++n)
         {
-            const float t = v - a * st;
-            v = a * t + st;
-            st = t;
+            const float ramp = std::min(1.0f, static_cast<float>(n + 1) / 160.0f);
+            if (n < 16) // the first half frame moves the coefficient from its rest to the target
+                a += (target - -0.96148628f) / 16.0f;
+            const float x = in[static_cast<size_t>(n)] * ramp; // the send ramp
+            lp = lp * 0.27009085f + last * 0.7299092f;
+            float v = (0.7f * lp + x) * ramp; // the input fade
+            for (float& st : s)
+            {
+                const float t = v - a * st;
+                v = a * t + st;
+                st = t;
+            }
+            last = v;
+            const float wet = wetGain * (x + v) * gain;
+            const float dry = 1.0f + (dryLaw - 1.0f) * ramp;
+            ASSERT_NEAR(out[static_cast<size_t>(n)], wet + dry * in[static_cast<size_t>(n)], 2e-5) << n;
         }
-        last = v;
-        const float wet = (x + v) * 0.3f;
-        const float dry = std::max(0.0f, 1.0f - static_cast<float>(n + 1) / 160.0f);
-        ASSERT_NEAR(out[static_cast<size_t>(n)], wet + dry * in[static_cast<size_t>(n)], 2e-5) << n;
+        EXPECT_GT(engine.Dsp().phaserState.coef, -1.0f);
+        EXPECT_LT(engine.Dsp().phaserState.coef, 0.0f);
+        EXPECT_NEAR(engine.Dsp().phaserState.coef, target, 1e-6);
     }
-    EXPECT_GT(engine.Dsp().phaserState.coef, -1.0f);
-    EXPECT_LT(engine.Dsp().phaserState.coef, 0.0f);
-    EXPECT_NEAR(engine.Dsp().phaserState.coef, target, 1e-6);
 }
 
 TEST_F(ModFx, PhaserCoefficientStaysInsideTheStableRangeUnderPushAndSweeps)

@@ -103,12 +103,59 @@ TEST_F(PitchCymbal, PitchOffTheKnobsRestHandsTheDryToTheShiftedSignalOverFiveFra
     }
 }
 
-TEST_F(PitchCymbal, PitchDownAtFullKnobSlowsTheHead)
+TEST_F(PitchCymbal, PitchWordAndBandFollowTheKnobLessTheModulation)
 {
-    Select(SCENE_FX_ZIP_TYPE1, 255);
-    Run(Tone(1000.0, 0.3, 10));
-    const PitchChannel& c = engine.Dsp().pitchChannels[0];
-    EXPECT_EQ(static_cast<std::uint16_t>(c.pitchWord), 0x8000u | 32226u);
+    // Number 8: c = knob - int(50 m), word 0x8000 | min(130 (c - 7), 32226) above 7. Number 18:
+    // c = knob - int(smoothed), the smoothed value moving by 1.0 a frame towards 120 m; word
+    // 132 (c - 7) from 8, and the band-pass at 100 + 900 c / 255 Hz with the width factor
+    // 100 ((248 - max(0, c - 7)) / 248)^4 + 0.1.
+    struct Case
+    {
+        int number;
+        int knob;
+        int push;
+    };
+    for (const Case row :
+         {Case{SCENE_FX_ZIP_TYPE1, 255, 0}, Case{SCENE_FX_ZIP_TYPE1, 100, 0}, Case{SCENE_FX_ZIP_TYPE1, 200, 100},
+          Case{SCENE_FX_ZIP_TYPE2, 100, 0}, Case{SCENE_FX_ZIP_TYPE2, 200, 100}})
+    {
+        SCOPED_TRACE(row.number * 10000 + row.knob * 10 + row.push / 100);
+        Restart();
+        Select(row.number, row.knob, row.push);
+        const bool up = row.number == SCENE_FX_ZIP_TYPE2;
+        const PluginDSP& d = engine.Dsp();
+        float smoothed = 0.0f, lag = 0.0f;
+        int deepest = 0;
+        for (int f = 0; f < 400; ++f)
+        {
+            engine.words[CMD_BEAT_TICKS] = static_cast<unsigned short>(f % 150 == 0 ? kBeatTickHalf : 0u);
+            Run(std::vector<float>(kFrame, 0.0f));
+            const float m = d.sceneModBuf[0] * (up ? 120.0f : 50.0f);
+            smoothed = m > smoothed ? std::min(m, smoothed + 1.0f) : std::max(m, smoothed - 1.0f);
+            lag = std::max(lag, std::fabs(m - smoothed));
+            const int c = std::clamp(row.knob - static_cast<int>(up ? smoothed : m), 0, 255);
+            const unsigned expected =
+                up ? (c < 8 ? 0u : 132u * static_cast<unsigned>(c - 7))
+                   : (c <= 7 ? 0u : 0x8000u | std::min(130u * static_cast<unsigned>(c - 7), 32226u));
+            deepest = std::max(deepest, row.knob - c);
+            ASSERT_EQ(static_cast<std::uint16_t>(d.pitchChannels[up ? 1 : 0].pitchWord), expected) << f;
+            if (!up)
+                continue;
+            const double wt = 2.0 * kPi * (100.0 + 900.0 * c / 255.0) / 48000.0;
+            const double rest = (248.0 - std::max(0, c - 7)) / 248.0;
+            const double q = 100.0 * rest * rest * rest * rest + 0.1;
+            const double w2 = wt * wt, band = 2.0 * q * wt, n = 1.0 / (w2 + band + 4.0);
+            const double coefficients[5] = {band * n, 0.0, -band * n, (2.0 * w2 - 8.0) * n, (w2 - band + 4.0) * n};
+            for (int k = 0; k < 5; ++k)
+                ASSERT_NEAR(d.pitchUpDownState.bandPass[k], coefficients[k], 1e-6) << f << " " << k;
+        }
+        if (row.push > 0) // the push reaches the word, and for number 18 the smoothing lags behind it
+        {
+            EXPECT_GT(deepest, 20);
+            if (up)
+                EXPECT_GT(lag, 20.0f);
+        }
+    }
 }
 
 namespace
