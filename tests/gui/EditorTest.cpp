@@ -7,6 +7,7 @@
 #include "SavedState.h"
 #include "TestPlayHead.h"
 #include "gui/PluginEditor.h"
+#include "gui/SkinImage.h"
 
 #include <gtest/gtest.h>
 
@@ -348,17 +349,22 @@ TEST_F(Editor, ReleaseFadeStepsDimAllButTheArmedSceneFx)
 
 TEST_F(Editor, OverdubStatesLightOverdubAndExit)
 {
+    // The lamp's image follows the mode bit (value 2) as the beat colour does: rtm_030 in
+    // record mode, rtm_030_2 in play mode.
+    const auto recordLamp = VORNAX_SKIN(rtm_030);
+    const auto playLamp = VORNAX_SKIN(rtm_030_2);
     struct Case
     {
         int overdub;
         float opacity;
         bool exitLit;
         juce::uint32 beatColour;
-    } cases[] = {{0, 0.5f, false, 0xffff3500},
-                 {1, 1.0f, true, 0xffff3500},
-                 {2, 1.0f, true, 0xff8dff0f},
-                 {5, 0.2f, false, 0xffff3500},
-                 {6, 0.2f, false, 0xff8dff0f}};
+        const juce::Image& lamp;
+    } cases[] = {{0, 0.5f, false, 0xffff3500, recordLamp},
+                 {1, 1.0f, true, 0xffff3500, recordLamp},
+                 {2, 1.0f, true, 0xff8dff0f, playLamp},
+                 {5, 0.2f, false, 0xffff3500, recordLamp},
+                 {6, 0.2f, false, 0xff8dff0f, playLamp}};
     auto* overdub = Child<WidgetBlinkButton>(*editor, "BtnOverdub");
     auto* exit = Child<juce::Button>(*editor, "BtnExit");
     auto* beat = Child<juce::DrawableShape>(*editor, "DispOverdubBeat");
@@ -371,6 +377,7 @@ TEST_F(Editor, OverdubStatesLightOverdubAndExit)
         editor->PostQueue(HOST_PARAM_OVERDUB, c.overdub, "", GUI_MSG_HOST_PARAM);
         Drain();
         EXPECT_FLOAT_EQ(overdub->GetBrightImageOpacity(), c.opacity);
+        EXPECT_TRUE(overdub->GetBrightNormalImage() == c.lamp);
         EXPECT_EQ(exit->getToggleState(), c.exitLit);
         ASSERT_TRUE(beat->getFill().isGradient());
         EXPECT_EQ(beat->getFill().gradient->getColour(0).getARGB(), c.beatColour); // play mode in green
