@@ -20,6 +20,7 @@ public:
     void StopBlink(ButtonState_t state);
     void SetBrightImageOpacity(float opacity);
     float GetBrightImageOpacity() const { return brightImageOpacity; }
+    const juce::Image& GetBrightNormalImage() const { return bright.normal; }
     void SetForcedBrightness(bool forced);
     void SetDarkImagePreDraw(bool preDraw);
     /** The image that the plain painting mode draws for these mouse states. */

@@ -3,15 +3,18 @@
 #include "HostRecorder.h"
 #include "MessagePump.h"
 #include "PluginProcessor.h"
+#include "ResCommon.h"
 #include "SavedState.h"
 #include "TestPlayHead.h"
 #include "gui/PluginEditor.h"
+#include "gui/SkinImage.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <thread>
 
+using guitest::Child;
 using vornax::test::kPatientMs;
 using vornax::test::PumpFor;
 using vornax::test::PumpPosted;
@@ -19,14 +22,6 @@ using vornax::test::PumpUntil;
 
 namespace
 {
-template <typename T = juce::Component> T* Child(juce::Component& parent, const juce::String& name)
-{
-    for (auto* c : parent.getChildren())
-        if (c->getName() == name)
-            return dynamic_cast<T*>(c);
-    return nullptr;
-}
-
 class Editor : public ::testing::Test
 {
 protected:
@@ -354,17 +349,22 @@ TEST_F(Editor, ReleaseFadeStepsDimAllButTheArmedSceneFx)
 
 TEST_F(Editor, OverdubStatesLightOverdubAndExit)
 {
+    // The lamp's image follows the mode bit (value 2) as the beat colour does: rtm_030 in
+    // record mode, rtm_030_2 in play mode.
+    const auto recordLamp = VORNAX_SKIN(rtm_030);
+    const auto playLamp = VORNAX_SKIN(rtm_030_2);
     struct Case
     {
         int overdub;
         float opacity;
         bool exitLit;
         juce::uint32 beatColour;
-    } cases[] = {{0, 0.5f, false, 0xffff3500},
-                 {1, 1.0f, true, 0xffff3500},
-                 {2, 1.0f, true, 0xff8dff0f},
-                 {5, 0.2f, false, 0xffff3500},
-                 {6, 0.2f, false, 0xff8dff0f}};
+        const juce::Image& lamp;
+    } cases[] = {{0, 0.5f, false, 0xffff3500, recordLamp},
+                 {1, 1.0f, true, 0xffff3500, recordLamp},
+                 {2, 1.0f, true, 0xff8dff0f, playLamp},
+                 {5, 0.2f, false, 0xffff3500, recordLamp},
+                 {6, 0.2f, false, 0xff8dff0f, playLamp}};
     auto* overdub = Child<WidgetBlinkButton>(*editor, "BtnOverdub");
     auto* exit = Child<juce::Button>(*editor, "BtnExit");
     auto* beat = Child<juce::DrawableShape>(*editor, "DispOverdubBeat");
@@ -377,6 +377,7 @@ TEST_F(Editor, OverdubStatesLightOverdubAndExit)
         editor->PostQueue(HOST_PARAM_OVERDUB, c.overdub, "", GUI_MSG_HOST_PARAM);
         Drain();
         EXPECT_FLOAT_EQ(overdub->GetBrightImageOpacity(), c.opacity);
+        EXPECT_TRUE(overdub->GetBrightNormalImage() == c.lamp);
         EXPECT_EQ(exit->getToggleState(), c.exitLit);
         ASSERT_TRUE(beat->getFill().isGradient());
         EXPECT_EQ(beat->getFill().gradient->getColour(0).getARGB(), c.beatColour); // play mode in green
@@ -505,6 +506,42 @@ TEST_F(Editor, TempoDigitsRoundTheHostTempoWhileAutoIsOn)
             EXPECT_EQ(digits->IsSegmentLit(d, s), reference.IsSegmentLit(d, s)) << d << "," << s;
     processor.releaseResources();
     processor.setPlayHead(nullptr);
+}
+
+TEST_F(Editor, TempoDigitsDrawTheSkinsSegmentAndPointImages)
+{
+    const auto decoded = [](const char* data, int size)
+    {
+        return juce::ImageFileFormat::loadFrom(data, size_t(size));
+    };
+    // Segments a (top), b, c, d, e, f, g (middle), then the decimal point; digits 20 pixels apart.
+    const juce::Image segments[WidgetBlinkDigits::kSegments] = {
+        decoded(ResCommon::nog_073, ResCommon::nog_073Size), decoded(ResCommon::nog_076, ResCommon::nog_076Size),
+        decoded(ResCommon::nog_077, ResCommon::nog_077Size), decoded(ResCommon::nog_075, ResCommon::nog_075Size),
+        decoded(ResCommon::nog_072, ResCommon::nog_072Size), decoded(ResCommon::nog_071, ResCommon::nog_071Size),
+        decoded(ResCommon::nog_074, ResCommon::nog_074Size)};
+    auto* digits = Child<WidgetBlinkDigits>(*editor, "DispBpm7Seg");
+    WidgetBlinkDigits reference("Reference");
+    reference.setSize(digits->getWidth(), digits->getHeight());
+    reference.SetImages(segments, decoded(ResCommon::nog_070, ResCommon::nog_070Size), 20);
+    const auto points = WidgetBlinkDigits::DecimalPointIndex_t(WidgetBlinkDigits::DECIMAL_POINT_FIRST |
+                                                               WidgetBlinkDigits::DECIMAL_POINT_SECOND);
+    // Together these texts tell every segment from every other one.
+    for (const char* text : {"-_1", "7LR", "42C"})
+    {
+        SCOPED_TRACE(text);
+        for (auto* d : {digits, &reference})
+        {
+            d->SetDisplayText(text, WidgetBlinkDigits::DIGIT_ALL);
+            d->SetDecimalPoint(points);
+        }
+        const auto shown = guitest::Render(*digits), expected = guitest::Render(reference);
+        int differing = 0;
+        for (int y = 0; y < expected.getHeight(); ++y)
+            for (int x = 0; x < expected.getWidth(); ++x)
+                differing += shown.getPixelAt(x, y) != expected.getPixelAt(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 TEST_F(Editor, MirrorShowsTheUnitsHeldButtons)

@@ -28,6 +28,15 @@ inline juce::MouseWheelDetails Wheel(float deltaY)
 /** `c` painted over opaque black, at its own size. */
 juce::Image Render(juce::Component& c);
 
+/** The direct child of parent named name, as a T; nullptr when there is none or it is no T. */
+template <typename T = juce::Component> T* Child(juce::Component& parent, const juce::String& name)
+{
+    for (auto* c : parent.getChildren())
+        if (c->getName() == name)
+            return dynamic_cast<T*>(c);
+    return nullptr;
+}
+
 /** An ARGB image of one colour. */
 juce::Image Solid(int w, int h, juce::Colour colour);
 
