@@ -80,7 +80,19 @@ protected:
             2000));
         Drain();
     }
+    /** One block with the host at bpm, so that the processor has seen its tempo. */
+    void PlayOneBlockAt(double bpm)
+    {
+        playHead.bpm = bpm;
+        processor.setPlayHead(&playHead);
+        processor.prepareToPlay(48000.0, 512);
+        juce::AudioBuffer<float> audio(2, 512);
+        audio.clear();
+        juce::MidiBuffer midi;
+        processor.processBlock(audio, midi);
+    }
 
+    vornax::test::TestPlayHead playHead;
     PluginProcessor processor;
     vornax::test::ProcessorRecorder host;
     std::unique_ptr<PluginEditor> editor;
@@ -485,14 +497,7 @@ TEST_F(Editor, TempoDigitsCutWhileAutoIsOff)
 
 TEST_F(Editor, TempoDigitsRoundTheHostTempoWhileAutoIsOn)
 {
-    vornax::test::TestPlayHead playHead;
-    playHead.bpm = 128.5;
-    processor.setPlayHead(&playHead);
-    processor.prepareToPlay(48000.0, 512);
-    juce::AudioBuffer<float> audio(2, 512);
-    audio.clear();
-    juce::MidiBuffer midi;
-    processor.processBlock(audio, midi);
+    PlayOneBlockAt(128.5);
     ASSERT_TRUE(Model().GetHostParamInt(HOST_PARAM_AUTO) == Model().GetHostParamMax(HOST_PARAM_AUTO));
 
     auto* digits = Child<WidgetBlinkDigits>(*editor, "DispBpm7Seg");
@@ -896,14 +901,7 @@ TEST_F(Editor, TapWithAutoOnTakesTheHostTempoRounded)
 {
     // Auto switched on after the host moved to 128.506 BPM: InternalBpm still holds 120.
     Model().SetHostParamFloat(HOST_PARAM_AUTO, 0.0f);
-    vornax::test::TestPlayHead playHead;
-    playHead.bpm = 128.506;
-    processor.setPlayHead(&playHead);
-    processor.prepareToPlay(48000.0, 512);
-    juce::AudioBuffer<float> audio(2, 512);
-    audio.clear();
-    juce::MidiBuffer midi;
-    processor.processBlock(audio, midi);
+    PlayOneBlockAt(128.506);
     Model().SetHostParamFloat(HOST_PARAM_AUTO, 1.0f);
     Drain();
     ASSERT_EQ(Model().GetHostParamInt(HOST_PARAM_INTERNAL_BPM), 12000);
